@@ -1,0 +1,3 @@
+// VST2 extended interface for JUCE's VST2 client and host, taken from Debian's fst.
+#pragma once
+#include <pluginterfaces/fst/aeffectx.h>
