@@ -1,3 +1,3 @@
-// VST2 extended interface for JUCE's VST2 client and host, taken from Debian's fst.
+// VST2 extended interface: fst declares it together with the basic one.
 #pragma once
-#include <pluginterfaces/fst/aeffectx.h>
+#include "aeffect.h"

@@ -1,0 +1,191 @@
+#include "KelvraAudioProcessor.h"
+
+namespace
+{
+    const juce::String pluginName { "Kelvra" };
+
+    const double crossoverHz = 50.0;
+    const double fastAttackMs = 0.01;
+    const double fastReleaseMs = 0.2;
+    const double levelSmoothingMs = 14.0;
+
+    // Block levels are measured on the samples as the engine sees them, so that one bad
+    // sample cannot make the smoothed levels non-finite for the life of the instance.
+    double measurable (double sample) noexcept
+    {
+        return std::isnormal (sample) && std::abs (sample) < 100000.0 ? sample : 0.0;
+    }
+
+    double blockMagnitude (const juce::AudioBuffer<double>& buffer, int numSamples) noexcept
+    {
+        double magnitude = 0.0;
+
+        if (! buffer.hasBeenCleared())
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                for (auto* sample = buffer.getReadPointer (channel), *end = sample + numSamples; sample != end; ++sample)
+                    magnitude = std::max (magnitude, std::abs (measurable (*sample)));
+
+        return magnitude;
+    }
+
+    // Summed in the same order as AudioBuffer::getRMSLevel.
+    double blockRms (const juce::AudioBuffer<double>& buffer, int channel, int numSamples) noexcept
+    {
+        if (numSamples <= 0 || buffer.hasBeenCleared())
+            return 0.0;
+
+        double sum = 0.0;
+
+        for (auto* sample = buffer.getReadPointer (channel), *end = sample + numSamples; sample != end; ++sample)
+        {
+            const auto value = measurable (*sample);
+            sum += value * value;
+        }
+
+        return std::sqrt (sum / numSamples);
+    }
+}
+
+KelvraAudioProcessor::KelvraAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    , engine (std::make_unique<LimiterEngine>())
+{
+    enableParam = new juce::AudioParameterBool ({ "dbEnable", 0 }, "Enable", true);
+    addParameter (enableParam);
+
+    // Created with a 0.01 interval so that the host text shows two decimals, then given
+    // the 0.001 range that governs snapping and normalisation.
+    levelParam = new juce::AudioParameterFloat ({ "dbMain", 0 }, "Level", juce::NormalisableRange<float> (0.0f, 1.0f, 0.01f, 1.0f, false), 0.0f);
+    levelParam->range = juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f, 1.0f, false);
+    addParameter (levelParam);
+
+    turboParam = new juce::AudioParameterBool ({ "dbTurbo", 0 }, "Turbo", false);
+    addParameter (turboParam);
+
+    safeParam = new juce::AudioParameterBool ({ "dbSafe", 0 }, "Safe", false);
+    addParameter (safeParam);
+
+    monitorParam = new juce::AudioParameterBool ({ "dbMonitor", 0 }, "Monitor", false);
+    addParameter (monitorParam);
+
+    startBackgroundThreads();
+}
+
+KelvraAudioProcessor::~KelvraAudioProcessor()
+{
+    engine.reset();
+
+    if (updateThread.joinable())
+        updateThread.join();
+}
+
+const juce::String KelvraAudioProcessor::getName() const { return pluginName; }
+
+bool KelvraAudioProcessor::supportsDoublePrecisionProcessing() const { return true; }
+double KelvraAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool KelvraAudioProcessor::acceptsMidi() const { return false; }
+bool KelvraAudioProcessor::producesMidi() const { return false; }
+bool KelvraAudioProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* KelvraAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool KelvraAudioProcessor::hasEditor() const { return true; }
+
+int KelvraAudioProcessor::getNumPrograms() { return 1; }
+int KelvraAudioProcessor::getCurrentProgram() { return 0; }
+void KelvraAudioProcessor::setCurrentProgram (int) {}
+const juce::String KelvraAudioProcessor::getProgramName (int) { return {}; }
+void KelvraAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+bool KelvraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == output;
+}
+
+//==============================================================================
+void KelvraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const auto coefficient = std::exp (-1000.0 / (sampleRate * levelSmoothingMs));
+    peakSmoothCoef = coefficient;
+    rmsSmoothCoef = coefficient;
+
+    const auto channels = std::max ({ 2, getTotalNumInputChannels(), getTotalNumOutputChannels() });
+    doubleBuffer.setSize (channels, std::max (0, maximumExpectedSamplesPerBlock), false, false, true);
+}
+
+void KelvraAudioProcessor::releaseResources()
+{
+    engine->reset();
+}
+
+void KelvraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    // Reuses the storage sized in prepareToPlay; grows only for a block larger than announced.
+    doubleBuffer.makeCopyOf (buffer, true);
+    processBlock (doubleBuffer, midi);
+    buffer.makeCopyOf (doubleBuffer, true);
+}
+
+void KelvraAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto numInputs = getTotalNumInputChannels();
+
+    for (auto channel = numInputs; channel < getTotalNumOutputChannels(); ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    if (buffer.getNumChannels() == 0 || ! enableParam->get())
+        return;
+
+    const auto* inL = buffer.getReadPointer (0);
+    auto* outL = buffer.getWritePointer (0);
+    const auto stereo = numInputs > 1 && buffer.getNumChannels() > 1;
+    const auto* inR = stereo ? buffer.getReadPointer (1) : inL;
+    auto* outR = stereo ? buffer.getWritePointer (1) : outL;
+    const auto mono = ! stereo;
+
+    const auto sampleRate = getSampleRate();
+    const auto drive = std::exp ((((double) levelParam->get() * 18.0) / 20.0) * LimiterEngine::ln10);
+    const auto safeGain = std::exp ((((double) levelParam->get() * 6.0) / 20.0) * LimiterEngine::ln10);
+    const auto turbo = turboParam->get();
+
+    engine->updateCrossover (sampleRate, mono, crossoverHz);
+
+    auto peak = blockMagnitude (buffer, numSamples) * drive;
+    auto rms = blockRms (buffer, 0, numSamples) * drive;
+
+    if (! mono)
+        rms = (blockRms (buffer, 1, numSamples) * drive + rms) * 0.5;
+
+    if (safeParam->get())
+    {
+        peak = (peak / drive) * safeGain;
+        rms = (rms / drive) * safeGain;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        peakSmoothed = (1.0 - peakSmoothCoef) * peak + peakSmoothCoef * peakSmoothed;
+        rmsSmoothed = (1.0 - rmsSmoothCoef) * rms + rmsSmoothCoef * rmsSmoothed;
+        engine->peakFloor = peakSmoothed;
+        engine->useFloor = rmsSmoothed > 0.5 * peakSmoothed;
+
+        engine->processSample (inL[i], inR[i], outL[i], outR[i], sampleRate, drive, safeGain, fastAttackMs, fastReleaseMs, mono, turbo, safeParam->get(), monitorParam->get());
+    }
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new KelvraAudioProcessor();
+}
