@@ -1,0 +1,57 @@
+#include "HostedPlugin.h"
+
+#include <gtest/gtest.h>
+
+namespace hosted
+{
+    namespace
+    {
+        std::unique_ptr<juce::AudioPluginFormat> makeFormat (Format format)
+        {
+            if (format == Format::vst3)
+                return std::make_unique<juce::VST3PluginFormat>();
+
+            return std::make_unique<juce::VSTPluginFormat>();
+        }
+    }
+
+    const char* nameOf (Format format)
+    {
+        return format == Format::vst3 ? "VST3" : "VST2";
+    }
+
+    juce::String pathOf (Format format)
+    {
+        // The VST3 binary lies in Kelvra.vst3/Contents/<architecture>-linux/.
+        if (format == Format::vst3)
+            return juce::File (KELVRA_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName();
+
+        return KELVRA_VST2_PATH;
+    }
+
+    juce::OwnedArray<juce::PluginDescription> describe (Format format)
+    {
+        juce::OwnedArray<juce::PluginDescription> descriptions;
+        makeFormat (format)->findAllTypesForFile (descriptions, pathOf (format));
+        return descriptions;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRate, int blockSize)
+    {
+        const auto descriptions = describe (format);
+
+        if (descriptions.isEmpty())
+        {
+            ADD_FAILURE() << "no plug-in found in " << pathOf (format);
+            return {};
+        }
+
+        juce::String error;
+        auto instance = makeFormat (format)->createInstanceFromDescription (*descriptions[0], sampleRate, blockSize, error);
+
+        if (instance == nullptr)
+            ADD_FAILURE() << "cannot load " << pathOf (format) << ": " << error;
+
+        return instance;
+    }
+}
