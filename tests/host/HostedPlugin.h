@@ -12,6 +12,9 @@ namespace hosted
     };
 
     const char* nameOf (Format format);
+
+    // Names the format in GoogleTest's output.
+    inline void PrintTo (Format format, std::ostream* stream) { *stream << nameOf (format); }
     juce::String pathOf (Format format);
 
     // The descriptions the format's scanner reports for the built file.
