@@ -3,20 +3,27 @@
 #include <algorithm>
 #include <iterator>
 
+// Inlines the gain computers into processSample so that their constant arguments fold; the arithmetic is unchanged.
+#if defined(__GNUC__)
+#define KELVRA_FLATTEN __attribute__ ((flatten))
+#else
+#define KELVRA_FLATTEN
+#endif
+
 namespace
 {
-    template <typename Array>
-    void clearArray (Array& a) noexcept
-    {
-        std::fill (std::begin (a), std::end (a), 0.0);
-    }
+template <typename Array>
+void clearArray (Array& a) noexcept
+{
+    std::fill (std::begin (a), std::end (a), 0.0);
+}
 
-    template <typename Array2D>
-    void clearArray2D (Array2D& a) noexcept
-    {
-        for (auto& row : a)
-            clearArray (row);
-    }
+template <typename Array2D>
+void clearArray2D (Array2D& a) noexcept
+{
+    for (auto& row : a)
+        clearArray (row);
+}
 } // namespace
 
 LimiterEngine::LimiterEngine() noexcept
@@ -63,78 +70,78 @@ void LimiterEngine::reset() noexcept
 //==============================================================================
 namespace
 {
-    /** Recomputes a user's coefficients only when its times or the sample rate changed. */
-    void refreshCoefficients (double sampleRate,
-                              double attackMs,
-                              double releaseMs,
-                              double& sampleRateKey,
-                              double& attackMsKey,
-                              double& releaseMsKey,
-                              double& attackCoef,
-                              double& releaseCoef) noexcept
+/** Recomputes a user's coefficients only when its times or the sample rate changed. */
+void refreshCoefficients (double sampleRate,
+                          double attackMs,
+                          double releaseMs,
+                          double& sampleRateKey,
+                          double& attackMsKey,
+                          double& releaseMsKey,
+                          double& attackCoef,
+                          double& releaseCoef) noexcept
+{
+    const bool rateChanged = sampleRate != sampleRateKey; // a NaN on either side counts as a change
+    sampleRateKey = sampleRate;
+
+    if (attackMs != attackMsKey || rateChanged)
+        attackCoef = LimiterEngine::timeCoef (attackMs, sampleRate);
+
+    attackMsKey = attackMs;
+
+    if (releaseMs != releaseMsKey || rateChanged)
+        releaseCoef = LimiterEngine::timeCoef (releaseMs, sampleRate);
+
+    releaseMsKey = releaseMs;
+}
+
+/** Advances one channel's held and smoothed reduction; the applied reduction follows held with the attack time. */
+void detect (double reduction, double attackCoef, double releaseCoef, double& held, double& smoothed) noexcept
+{
+    const double newHeld = std::max (reduction, releaseCoef * held + (1.0 - releaseCoef) * reduction);
+    const double newSmoothed = attackCoef * smoothed + (1.0 - attackCoef) * newHeld;
+    held = LimiterEngine::flush (newHeld);
+    smoothed = LimiterEngine::flush (newSmoothed);
+}
+
+/** The stage's static soft-knee curve; sets slowAttack when the level is inside the knee's
+    inner 1.8 dB and the curve output has not fallen since the previous call. */
+double stageCurve (double level, double threshold, double ratio, double kneeWidth, double lastCurve, bool& slowAttack) noexcept
+{
+    const double d = level - threshold;
+
+    if (2.0 * d < -kneeWidth)
+        return level;
+
+    if (2.0 * std::fabs (d) <= kneeWidth)
     {
-        const bool rateChanged = sampleRate != sampleRateKey; // a NaN on either side counts as a change
-        sampleRateKey = sampleRate;
+        const double k = d + kneeWidth / 2.0;
+        const double y = LimiterEngine::flush (level + (1.0 / ratio - 1.0) * (k * k) / (2.0 * kneeWidth));
 
-        if (attackMs != attackMsKey || rateChanged)
-            attackCoef = LimiterEngine::timeCoef (attackMs, sampleRate);
+        if (2.0 * std::fabs (d) <= 1.8 && y >= lastCurve)
+            slowAttack = true;
 
-        attackMsKey = attackMs;
-
-        if (releaseMs != releaseMsKey || rateChanged)
-            releaseCoef = LimiterEngine::timeCoef (releaseMs, sampleRate);
-
-        releaseMsKey = releaseMs;
+        return y;
     }
 
-    /** Advances one channel's held and smoothed reduction; the applied reduction follows held with the attack time. */
-    void detect (double reduction, double attackCoef, double releaseCoef, double& held, double& smoothed) noexcept
+    return LimiterEngine::flush (threshold + d / ratio);
+}
+
+/** The ceiling's static curve: threshold -0.1 dBFS, ratio 100, knee 0.01 dB. */
+double ceilingCurve (double level) noexcept
+{
+    const double d = level + 0.1;
+
+    if (2.0 * d < -0.01)
+        return level;
+
+    if (2.0 * std::fabs (d) <= 0.01)
     {
-        const double newHeld = std::max (reduction, releaseCoef * held + (1.0 - releaseCoef) * reduction);
-        const double newSmoothed = attackCoef * smoothed + (1.0 - attackCoef) * newHeld;
-        held = LimiterEngine::flush (newHeld);
-        smoothed = LimiterEngine::flush (newSmoothed);
+        const double k = d + 0.005;
+        return LimiterEngine::flush (level - 0.99 * (k * k) / 0.02);
     }
 
-    /** The stage's static soft-knee curve; sets slowAttack when the level is inside the knee's
-        inner 1.8 dB and the curve output has not fallen since the previous call. */
-    double stageCurve (double level, double threshold, double ratio, double kneeWidth, double lastCurve, bool& slowAttack) noexcept
-    {
-        const double d = level - threshold;
-
-        if (2.0 * d < -kneeWidth)
-            return level;
-
-        if (2.0 * std::fabs (d) <= kneeWidth)
-        {
-            const double k = d + kneeWidth / 2.0;
-            const double y = LimiterEngine::flush (level + (1.0 / ratio - 1.0) * (k * k) / (2.0 * kneeWidth));
-
-            if (2.0 * std::fabs (d) <= 1.8 && y >= lastCurve)
-                slowAttack = true;
-
-            return y;
-        }
-
-        return LimiterEngine::flush (threshold + d / ratio);
-    }
-
-    /** The ceiling's static curve: threshold -0.1 dBFS, ratio 100, knee 0.01 dB. */
-    double ceilingCurve (double level) noexcept
-    {
-        const double d = level + 0.1;
-
-        if (2.0 * d < -0.01)
-            return level;
-
-        if (2.0 * std::fabs (d) <= 0.01)
-        {
-            const double k = d + 0.005;
-            return LimiterEngine::flush (level - 0.99 * (k * k) / 0.02);
-        }
-
-        return LimiterEngine::flush (d / 100.0 - 0.1);
-    }
+    return LimiterEngine::flush (d / 100.0 - 0.1);
+}
 } // namespace
 
 //==============================================================================
@@ -176,7 +183,7 @@ void LimiterEngine::processStage (int stage,
     if (! mono)
     {
         xR = inR * inputGain;
-        const double levelR = flush (levelDb (xR));
+        const double levelR = xR == xL ? levelL : flush (levelDb (xR)); // equal samples, equal levels: one log10
         curveR = stageCurve (levelR, threshold, ratio, kneeWidth, stageLastCurve[1][stage], slowAttack);
         reduction = std::max (reduction, levelR - curveR);
     }
@@ -206,7 +213,7 @@ void LimiterEngine::processStage (int stage,
 
     // Linked channels usually carry the same reduction: reuse the left gain then (same value, same bits).
     double gainR = stageSmoothed[1][stage] == stageSmoothed[0][stage] ? gainL
-                                                                        : dbToGain (stageSmoothed[1][stage]);
+                                                                      : dbToGain (stageSmoothed[1][stage]);
 
     if (gainR >= 1.0 && ratio >= 1.0)
         gainR = 1.0;
@@ -260,26 +267,31 @@ void LimiterEngine::runCeiling (int cacheIndex,
                          ceilingReleaseCoef[cacheIndex]);
 
     const double floor = peakFloor;
-    const auto level = [withFloor, floor] (double x) noexcept
+    const auto reductionOf = [withFloor, floor] (double x) noexcept
     {
         if (x == 0.0)
-            return -160.0; // whatever the floor
+            return 0.0; // -160 dB whatever the floor: far below the knee
 
         const double magnitude = withFloor ? std::max (floor, std::fabs (x)) : std::fabs (x);
-        return flush (20.0 * std::log10 (magnitude));
+
+        // Under -0.17 dBFS the curve returns the level itself, so the reduction is exactly 0 without a log10.
+        if (magnitude < 0.98)
+            return 0.0;
+
+        const double level = flush (20.0 * std::log10 (magnitude));
+        return level - ceilingCurve (level);
     };
 
     const double xL = flush (inL);
-    const double levelL = level (xL);
-    double reduction = levelL - ceilingCurve (levelL);
-
+    double reduction = reductionOf (xL);
     double xR = 0.0;
 
     if (! mono)
     {
         xR = flush (inR);
-        const double levelR = level (xR);
-        reduction = std::max (reduction, levelR - ceilingCurve (levelR));
+
+        if (xR != xL)
+            reduction = std::max (reduction, reductionOf (xR));
     }
 
     const double attackCoef = ceilingAttackCoef[cacheIndex];
@@ -364,19 +376,19 @@ double LimiterEngine::saturate (double s) noexcept
 }
 
 //==============================================================================
-void LimiterEngine::processSample (double inL,
-                                   double inR,
-                                   double& outL,
-                                   double& outR,
-                                   double sampleRate,
-                                   double drive,
-                                   double safeGain,
-                                   double fastAttackMs,
-                                   double fastReleaseMs,
-                                   bool mono,
-                                   bool turbo,
-                                   bool safe,
-                                   bool monitor) noexcept
+KELVRA_FLATTEN void LimiterEngine::processSample (double inL,
+                                                  double inR,
+                                                  double& outL,
+                                                  double& outR,
+                                                  double sampleRate,
+                                                  double drive,
+                                                  double safeGain,
+                                                  double fastAttackMs,
+                                                  double fastReleaseMs,
+                                                  bool mono,
+                                                  bool turbo,
+                                                  bool safe,
+                                                  bool monitor) noexcept
 {
     const auto sanitise = [] (double x) noexcept
     {
@@ -425,8 +437,9 @@ void LimiterEngine::processSample (double inL,
         }
 
         // The 50 Hz split: the low band is the complement of the high band, and only the left one is formed.
+        // Both channels' sections advance, in mono too, where the right result is then discarded.
         const double hpL = filterSample (1, 0, filterSample (0, 0, pL));
-        const double hpR = mono ? 0.0 : filterSample (1, 1, filterSample (0, 1, pR));
+        const double hpR = filterSample (1, 1, filterSample (0, 1, pR));
         const double lowL = pL - hpL;
 
         double s1L = 0.0, s1R = 0.0;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 /** The sample-by-sample gain core of Kelvra: soft-knee gain stages, two ceilings
     sharing one detector, a 50 Hz crossover and the four signal chains.
@@ -149,10 +151,14 @@ public:
     /** The natural logarithm of 10 in single precision, widened to double. */
     static constexpr double ln10 = 2.3025851249694824;
 
-    /** v when v is a normal number, otherwise 0 (zero, subnormal, infinite, NaN). */
+    /** v when v is a normal number, otherwise 0 (zero, subnormal, infinite, NaN).
+        Classifies by the exponent bits, whatever the thread's floating-point mode. */
     static double flush (double v) noexcept
     {
-        return std::fpclassify (v) == FP_NORMAL ? v : 0.0;
+        std::uint64_t bits;
+        std::memcpy (&bits, &v, sizeof bits);
+        const std::uint64_t exponent = (bits >> 52) & 0x7ff; // 0: zero or subnormal, 0x7ff: infinite or NaN
+        return exponent - 1 < 0x7fe ? v : 0.0;
     }
 
     /** -160 for an exact zero, otherwise 20 log10 |x|. */
