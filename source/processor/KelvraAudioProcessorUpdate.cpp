@@ -1,5 +1,7 @@
 #include "KelvraAudioProcessor.h"
 
+#include <system_error>
+
 void KelvraAudioProcessor::startBackgroundThreads()
 {
     auto expected = false;
@@ -18,6 +20,10 @@ void KelvraAudioProcessor::startBackgroundThreads()
     }
 }
 
+// Only the status code is used: 202 means a newer version exists. The framework applies the
+// connection time-out to the wait for the answer as well (curl gives up once less than 100
+// bytes arrived in 3 s), so a server that accepts and never answers cannot hold the
+// destructor's join for longer than that.
 void KelvraAudioProcessor::checkForUpdate()
 {
     const juce::URL url (juce::String (KELVRA_UPDATE_URL) + "?v=" + JucePlugin_VersionString);
@@ -31,5 +37,5 @@ void KelvraAudioProcessor::checkForUpdate()
                                                    .withStatusCode (&statusCode)
                                                    .withNumRedirectsToFollow (5));
 
-    updateAvailable.store (stream != nullptr && statusCode == 202);
+    updateAvailable.store (stream != nullptr && statusCode == 202, std::memory_order_seq_cst);
 }
