@@ -2,6 +2,16 @@
 
 namespace
 {
+    // Reports the number of steps of its 0.001 interval to hosts; JUCE 7's float parameter
+    // would report a continuous parameter instead.
+    class LevelParameter final : public juce::AudioParameterFloat
+    {
+    public:
+        using AudioParameterFloat::AudioParameterFloat;
+
+        int getNumSteps() const override { return juce::RangedAudioParameter::getNumSteps(); }
+    };
+
     const juce::String pluginName { "Kelvra" };
 
     const double crossoverHz = 50.0;
@@ -57,7 +67,7 @@ KelvraAudioProcessor::KelvraAudioProcessor()
 
     // Created with a 0.01 interval so that the host text shows two decimals, then given
     // the 0.001 range that governs snapping and normalisation.
-    levelParam = new juce::AudioParameterFloat ({ "dbMain", 0 }, "Level", juce::NormalisableRange<float> (0.0f, 1.0f, 0.01f, 1.0f, false), 0.0f);
+    levelParam = new LevelParameter ({ "dbMain", 0 }, "Level", juce::NormalisableRange<float> (0.0f, 1.0f, 0.01f, 1.0f, false), 0.0f);
     levelParam->range = juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f, 1.0f, false);
     addParameter (levelParam);
 

@@ -67,6 +67,8 @@ TEST (Processor, LevelSnapsToThousandthsButShowsTwoDecimals)
     EXPECT_EQ (level.range.end, 1.0f);
     EXPECT_EQ (level.range.interval, 0.001f);
     EXPECT_EQ (level.range.skew, 1.0f);
+    // A thousand steps of 0.001, as the framework counts them in single precision.
+    EXPECT_NEAR (hostView.getNumSteps(), 1001, 1);
 
     level.setValueNotifyingHost (0.1234f);
     EXPECT_EQ (level.get(), 0.123f);
