@@ -151,7 +151,10 @@ void KelvraAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce
     const auto numSamples = buffer.getNumSamples();
     const auto numInputs = getTotalNumInputChannels();
 
-    for (auto channel = numInputs; channel < getTotalNumOutputChannels(); ++channel)
+    // Bounded by the buffer too: a host may hand over fewer channels than the layout names.
+    const auto numOutputs = std::min (getTotalNumOutputChannels(), buffer.getNumChannels());
+
+    for (auto channel = numInputs; channel < numOutputs; ++channel)
         buffer.clear (channel, 0, numSamples);
 
     if (buffer.getNumChannels() == 0 || ! enableParam->get())

@@ -1,0 +1,265 @@
+#include "HostedPlugin.h"
+
+#include <DemoProgramme.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+// Block processing through the built plug-ins, as a host drives it: both formats, both
+// precisions, mono and stereo.
+using namespace hosted;
+
+namespace
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+
+    struct BlockCase
+    {
+        Format format;
+        bool doublePrecision;
+        int numChannels;
+    };
+
+    std::string describe (const BlockCase& blockCase)
+    {
+        return std::string (nameOf (blockCase.format)) + (blockCase.doublePrecision ? "_double_" : "_float_")
+             + (blockCase.numChannels == 1 ? "mono" : "stereo");
+    }
+
+    std::string caseName (const testing::TestParamInfo<BlockCase>& info) { return describe (info.param); }
+
+    void PrintTo (const BlockCase& blockCase, std::ostream* stream) { *stream << describe (blockCase); }
+
+    struct Mode
+    {
+        const char* name;
+        bool turbo, safe, monitor;
+    };
+
+    constexpr Mode modes[] = {
+        { "normal", false, false, false },
+        { "Safe", false, true, false },
+        { "Turbo", true, false, false },
+        { "Turbo+Safe", true, true, false },
+        { "normal+Monitor", false, false, true },
+        { "Safe+Monitor", false, true, true },
+        { "Turbo+Monitor", true, false, true },
+        { "Turbo+Safe+Monitor", true, true, true },
+    };
+
+    void setParameter (juce::AudioPluginInstance& plugin, const juce::String& name, float value)
+    {
+        for (auto* parameter : plugin.getParameters())
+        {
+            if (parameter->getName (100) == name)
+            {
+                parameter->setValueNotifyingHost (value);
+                return;
+            }
+        }
+
+        ADD_FAILURE() << "no parameter " << name;
+    }
+
+    void setMode (juce::AudioPluginInstance& plugin, const Mode& mode, float level)
+    {
+        setParameter (plugin, "Level", level);
+        setParameter (plugin, "Turbo", mode.turbo ? 1.0f : 0.0f);
+        setParameter (plugin, "Safe", mode.safe ? 1.0f : 0.0f);
+        setParameter (plugin, "Monitor", mode.monitor ? 1.0f : 0.0f);
+    }
+
+    // Programme whose sample peak is exactly 0 dBFS, in the host's sample type.
+    template <typename Sample>
+    juce::AudioBuffer<Sample> programme (int numChannels, double seconds = 1.5)
+    {
+        const auto source = demo::makeProgramme (sampleRate, seconds, 1.0);
+        juce::AudioBuffer<Sample> buffer (numChannels, (int) source.left.size());
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            for (int channel = 0; channel < numChannels; ++channel)
+                buffer.setSample (channel, i, (Sample) (channel == 0 ? source.left[(size_t) i] : source.right[(size_t) i]));
+
+        return buffer;
+    }
+
+    template <typename Sample>
+    juce::AudioBuffer<Sample> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<Sample>& input)
+    {
+        juce::AudioBuffer<Sample> output;
+        output.makeCopyOf (input);
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < output.getNumSamples(); start += blockSize)
+        {
+            juce::AudioBuffer<Sample> block (output.getArrayOfWritePointers(), output.getNumChannels(), start, std::min (blockSize, output.getNumSamples() - start));
+            plugin.processBlock (block, midi);
+        }
+
+        return output;
+    }
+
+    class HostedBlockTest : public testing::TestWithParam<BlockCase>
+    {
+    protected:
+        // A plug-in in the case's layout and precision, prepared as a host prepares it.
+        std::unique_ptr<juce::AudioPluginInstance> loadPrepared()
+        {
+            const auto& param = GetParam();
+            auto plugin = load (param.format, sampleRate, blockSize);
+
+            if (plugin == nullptr)
+                return {};
+
+            if (param.numChannels == 1)
+            {
+                const auto mono = juce::AudioChannelSet::mono();
+                EXPECT_TRUE (plugin->setBusesLayout ({ { mono }, { mono } })) << "mono layout refused";
+            }
+
+            EXPECT_EQ (plugin->getTotalNumInputChannels(), param.numChannels);
+            EXPECT_EQ (plugin->getTotalNumOutputChannels(), param.numChannels);
+
+            plugin->setProcessingPrecision (param.doublePrecision ? juce::AudioProcessor::doublePrecision
+                                                                  : juce::AudioProcessor::singlePrecision);
+            plugin->prepareToPlay (sampleRate, blockSize);
+            return plugin;
+        }
+
+        template <typename Sample>
+        void outputStaysNearFullScaleAndNormal();
+
+        template <typename Sample>
+        void monitorDividesByTheDrive();
+
+        template <typename Sample>
+        void enableOffPassesInputThrough();
+    };
+
+    template <typename Sample>
+    void HostedBlockTest::outputStaysNearFullScaleAndNormal()
+    {
+        const auto ceiling = juce::Decibels::decibelsToGain (0.5);
+        auto plugin = loadPrepared();
+        ASSERT_NE (plugin, nullptr);
+        const auto input = programme<Sample> (GetParam().numChannels);
+        ASSERT_LE (input.getMagnitude (0, input.getNumSamples()), (Sample) 1);
+
+        for (const auto& mode : modes)
+        {
+            for (const auto level : { 0.0f, 0.5f, 1.0f })
+            {
+                SCOPED_TRACE (std::string (mode.name) + ", Level " + std::to_string (level));
+                setMode (*plugin, mode, level);
+                const auto output = render (*plugin, input);
+
+                EXPECT_LE (output.getMagnitude (0, output.getNumSamples()), (Sample) ceiling);
+
+                for (int channel = 0; channel < output.getNumChannels(); ++channel)
+                {
+                    const auto* samples = output.getReadPointer (channel);
+                    const auto bad = std::find_if (samples, samples + output.getNumSamples(), [] (Sample sample)
+                                                   { return std::fpclassify (sample) != FP_NORMAL && std::fpclassify (sample) != FP_ZERO; });
+
+                    ASSERT_EQ (bad, samples + output.getNumSamples()) << "channel " << channel << ", sample " << (bad - samples) << " is " << *bad;
+                }
+            }
+        }
+    }
+
+    template <typename Sample>
+    void HostedBlockTest::monitorDividesByTheDrive()
+    {
+        auto normal = loadPrepared();
+        auto monitored = loadPrepared();
+        ASSERT_TRUE (normal != nullptr && monitored != nullptr);
+        const auto input = programme<Sample> (GetParam().numChannels);
+
+        for (const auto& mode : modes)
+        {
+            if (mode.monitor)
+                continue;
+
+            for (const auto level : { 0.5f, 1.0f })
+            {
+                SCOPED_TRACE (std::string (mode.name) + ", Level " + std::to_string (level));
+                setMode (*normal, mode, level);
+                setMode (*monitored, { mode.name, mode.turbo, mode.safe, true }, level);
+                const auto drive = juce::Decibels::decibelsToGain (level * 18.0);
+
+                const auto expected = render (*normal, input);
+                const auto actual = render (*monitored, input);
+
+                for (int channel = 0; channel < expected.getNumChannels(); ++channel)
+                {
+                    for (int i = 0; i < expected.getNumSamples(); ++i)
+                    {
+                        const auto divided = (double) expected.getSample (channel, i) / drive;
+                        ASSERT_NEAR (actual.getSample (channel, i), divided, 2.5e-7 * std::abs (divided)) << "channel " << channel << ", sample " << i;
+                    }
+                }
+            }
+        }
+    }
+
+    template <typename Sample>
+    void HostedBlockTest::enableOffPassesInputThrough()
+    {
+        auto plugin = loadPrepared();
+        ASSERT_NE (plugin, nullptr);
+        const auto input = programme<Sample> (GetParam().numChannels, 0.5);
+
+        setMode (*plugin, modes[7], 1.0f);
+        render (*plugin, input);
+        setParameter (*plugin, "Enable", 0.0f);
+        const auto output = render (*plugin, input);
+
+        for (int channel = 0; channel < input.getNumChannels(); ++channel)
+            EXPECT_EQ (std::memcmp (output.getReadPointer (channel), input.getReadPointer (channel), sizeof (Sample) * (size_t) input.getNumSamples()), 0)
+                << "channel " << channel;
+    }
+
+    std::vector<BlockCase> allCases()
+    {
+        std::vector<BlockCase> cases;
+
+        for (const auto format : allFormats)
+            for (const auto doublePrecision : { false, true })
+                for (const auto numChannels : { 2, 1 })
+                    cases.push_back ({ format, doublePrecision, numChannels });
+
+        return cases;
+    }
+}
+
+// A sanity bound for gross errors on programme peaking at 0 dBFS, in every mode and at
+// every Level; not a statement about the chains' exact ceilings.
+TEST_P (HostedBlockTest, OutputStaysWithinHalfADecibelOfFullScaleAndIsNormal)
+{
+    if (GetParam().doublePrecision)
+        outputStaysNearFullScaleAndNormal<double>();
+    else
+        outputStaysNearFullScaleAndNormal<float>();
+}
+
+TEST_P (HostedBlockTest, MonitorDividesTheOutputByTheDrive)
+{
+    if (GetParam().doublePrecision)
+        monitorDividesByTheDrive<double>();
+    else
+        monitorDividesByTheDrive<float>();
+}
+
+TEST_P (HostedBlockTest, EnableOffPassesTheInputThroughBitForBit)
+{
+    if (GetParam().doublePrecision)
+        enableOffPassesInputThrough<double>();
+    else
+        enableOffPassesInputThrough<float>();
+}
+
+INSTANTIATE_TEST_SUITE_P (BuiltPlugin, HostedBlockTest, testing::ValuesIn (allCases()), caseName);

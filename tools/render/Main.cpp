@@ -1,0 +1,315 @@
+// kelvra_render: a small command-line host that renders audio through the built Kelvra
+// plug-in (VST3 or VST2) and prints the input and output levels and the processing speed.
+
+#include "DemoProgramme.h"
+#include "RenderOptions.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <iostream>
+
+namespace
+{
+    constexpr double demoSampleRate = 48000.0;
+    constexpr double demoSeconds = 8.0;
+    constexpr double demoPeak = 0.891250938; // -1 dBFS
+
+    struct Audio
+    {
+        juce::AudioBuffer<float> samples;
+        double sampleRate = demoSampleRate;
+        juce::String description;
+    };
+
+    juce::String readInput (const juce::File& file, Audio& audio)
+    {
+        const auto name = "cannot read '" + file.getFullPathName() + "': ";
+
+        if (! file.existsAsFile())
+            return name + "no such file";
+
+        if (! file.hasReadAccess())
+            return name + "permission denied";
+
+        auto stream = file.createInputStream();
+
+        if (stream == nullptr)
+            return name + "cannot open";
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
+
+        if (reader == nullptr)
+            return name + "not a WAV file";
+
+        if (reader->numChannels < 1 || reader->numChannels > 2)
+            return name + juce::String (reader->numChannels) + " channels; only mono and stereo can be processed";
+
+        if (reader->lengthInSamples > std::numeric_limits<int>::max())
+            return name + "too long";
+
+        audio.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+
+        if (! reader->read (&audio.samples, 0, audio.samples.getNumSamples(), 0, true, true))
+            return name + "read error";
+
+        audio.sampleRate = reader->sampleRate;
+        audio.description = file.getFileName();
+        return {};
+    }
+
+    Audio makeDemo()
+    {
+        const auto programme = demo::makeProgramme (demoSampleRate, demoSeconds, demoPeak);
+        Audio audio;
+        audio.samples.setSize (2, (int) programme.left.size());
+
+        for (int i = 0; i < audio.samples.getNumSamples(); ++i)
+        {
+            audio.samples.setSample (0, i, (float) programme.left[(size_t) i]);
+            audio.samples.setSample (1, i, (float) programme.right[(size_t) i]);
+        }
+
+        audio.description = "demo programme";
+        return audio;
+    }
+
+    std::unique_ptr<juce::AudioPluginFormat> formatFor (const juce::String& path)
+    {
+        if (path.endsWithIgnoreCase (".vst3"))
+            return std::make_unique<juce::VST3PluginFormat>();
+
+        return std::make_unique<juce::VSTPluginFormat>();
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& path, const Audio& audio, int blockSize, juce::String& error)
+    {
+        const auto name = "cannot load plug-in '" + path + "': ";
+        auto format = formatFor (path);
+
+        if (! juce::File (path).exists())
+        {
+            error = name + "no such file";
+            return {};
+        }
+
+        juce::OwnedArray<juce::PluginDescription> descriptions;
+        format->findAllTypesForFile (descriptions, path);
+
+        if (descriptions.isEmpty())
+        {
+            error = name + "not a " + format->getName() + " plug-in";
+            return {};
+        }
+
+        juce::String reason;
+        auto plugin = format->createInstanceFromDescription (*descriptions[0], audio.sampleRate, blockSize, reason);
+
+        if (plugin == nullptr)
+        {
+            error = name + reason;
+            return {};
+        }
+
+        const auto channels = audio.samples.getNumChannels() == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+
+        if (! plugin->setBusesLayout ({ { channels }, { channels } }))
+        {
+            error = name + "refuses " + channels.getDescription() + " in and out";
+            return {};
+        }
+
+        return plugin;
+    }
+
+    juce::String applySettings (juce::AudioPluginInstance& plugin, const std::vector<RenderOptions::Setting>& settings)
+    {
+        for (const auto& setting : settings)
+        {
+            const auto& parameters = plugin.getParameters();
+            const auto found = std::find_if (parameters.begin(), parameters.end(), [&] (auto* parameter)
+                                             { return parameter->getName (100) == setting.name; });
+
+            if (found == parameters.end())
+            {
+                juce::StringArray names;
+
+                for (auto* parameter : parameters)
+                    names.add (parameter->getName (100));
+
+                return "unknown parameter '" + setting.name + "' (known: " + names.joinIntoString (", ") + ")";
+            }
+
+            (*found)->setValueNotifyingHost (setting.value);
+        }
+
+        return {};
+    }
+
+    // Runs the audio through the plug-in in blocks, in place; returns the seconds spent in processBlock.
+    template <typename Sample>
+    double processInBlocks (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& audio, int blockSize)
+    {
+        juce::AudioBuffer<Sample> block (audio.getNumChannels(), blockSize);
+        juce::MidiBuffer midi;
+        juce::int64 ticks = 0;
+
+        for (int start = 0; start < audio.getNumSamples(); start += blockSize)
+        {
+            const auto length = std::min (blockSize, audio.getNumSamples() - start);
+            block.setSize (audio.getNumChannels(), length, false, false, true);
+
+            for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+                std::copy_n (audio.getReadPointer (channel, start), length, block.getWritePointer (channel));
+
+            const auto began = juce::Time::getHighResolutionTicks();
+            plugin.processBlock (block, midi);
+            ticks += juce::Time::getHighResolutionTicks() - began;
+
+            for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+                for (int i = 0; i < length; ++i)
+                    audio.setSample (channel, start + i, (float) block.getSample (channel, i));
+        }
+
+        return juce::Time::highResolutionTicksToSeconds (ticks);
+    }
+
+    juce::String writeOutput (const juce::File& file, const Audio& audio)
+    {
+        const auto name = "cannot write '" + file.getFullPathName() + "'";
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+
+        if (stream->failedToOpen() || ! stream->setPosition (0) || stream->truncate().failed())
+            return name;
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), audio.sampleRate, (unsigned int) audio.samples.getNumChannels(), 32, {}, 0));
+
+        if (writer == nullptr)
+            return name + ": no WAV writer for this format";
+
+        stream.release(); // now owned by the writer
+
+        if (! writer->writeFromAudioSampleBuffer (audio.samples, 0, audio.samples.getNumSamples()))
+            return name + ": write error";
+
+        return {};
+    }
+
+    juce::String levels (const juce::AudioBuffer<float>& samples)
+    {
+        const auto dbfs = [] (float gain)
+        {
+            return gain > 0.0f ? juce::String (juce::Decibels::gainToDecibels (gain, -1000.0f), 2) : juce::String ("-inf");
+        };
+
+        // The RMS of all channels together.
+        double squares = 0.0;
+
+        for (int channel = 0; channel < samples.getNumChannels(); ++channel)
+            squares += juce::square ((double) samples.getRMSLevel (channel, 0, samples.getNumSamples()));
+
+        const auto rms = samples.getNumChannels() > 0 ? (float) std::sqrt (squares / samples.getNumChannels()) : 0.0f;
+        return "peak " + dbfs (samples.getMagnitude (0, samples.getNumSamples())).paddedLeft (' ', 7) + " dBFS   RMS "
+             + dbfs (rms).paddedLeft (' ', 7) + " dBFS";
+    }
+
+    juce::String settingsText (const std::vector<RenderOptions::Setting>& settings)
+    {
+        juce::StringArray texts;
+
+        for (const auto& setting : settings)
+            texts.add (setting.name + "=" + juce::String (setting.value));
+
+        return texts.isEmpty() ? juce::String ("defaults") : texts.joinIntoString (" ");
+    }
+
+    // Returns an error message of one line, or an empty string when the render succeeded.
+    juce::String render (const RenderOptions& options)
+    {
+        Audio audio;
+
+        if (options.input != juce::File())
+        {
+            if (auto error = readInput (options.input, audio); error.isNotEmpty())
+                return error;
+        }
+        else
+        {
+            audio = makeDemo();
+        }
+
+        if (options.output != juce::File() && ! options.output.getParentDirectory().isDirectory())
+            return "cannot write '" + options.output.getFullPathName() + "': no such directory";
+
+        juce::String error;
+        auto plugin = loadPlugin (options.pluginPath, audio, options.blockSize, error);
+
+        if (plugin == nullptr)
+            return error;
+
+        if (options.doublePrecision && ! plugin->supportsDoublePrecisionProcessing())
+            return "the plug-in does not process in double precision";
+
+        plugin->setProcessingPrecision (options.doublePrecision ? juce::AudioProcessor::doublePrecision : juce::AudioProcessor::singlePrecision);
+        plugin->prepareToPlay (audio.sampleRate, options.blockSize);
+
+        if (auto settingsError = applySettings (*plugin, options.settings); settingsError.isNotEmpty())
+            return settingsError;
+
+        const auto input = levels (audio.samples);
+        const auto seconds = options.doublePrecision ? processInBlocks<double> (*plugin, audio.samples, options.blockSize)
+                                                     : processInBlocks<float> (*plugin, audio.samples, options.blockSize);
+        plugin->releaseResources();
+
+        if (options.output != juce::File())
+            if (auto writeError = writeOutput (options.output, audio); writeError.isNotEmpty())
+                return writeError;
+
+        const auto audioSeconds = audio.samples.getNumSamples() / audio.sampleRate;
+        const auto& description = plugin->getPluginDescription();
+
+        std::cout << "plug-in   " << description.name << " " << description.version << " (" << description.pluginFormatName << ") " << options.pluginPath << "\n"
+                  << "audio     " << audio.description << ", " << audio.samples.getNumChannels() << (audio.samples.getNumChannels() == 1 ? " channel, " : " channels, ")
+                  << audio.sampleRate << " Hz, " << juce::String (audioSeconds, 2) << " s\n"
+                  << "settings  " << settingsText (options.settings) << "; " << options.blockSize << "-sample blocks, "
+                  << (options.doublePrecision ? "double" : "single") << " precision\n"
+                  << "input     " << input << "\n"
+                  << "output    " << levels (audio.samples) << (options.output != juce::File() ? "   -> " + options.output.getFullPathName() : juce::String()) << "\n"
+                  << "time      " << juce::String (seconds, 3) << " s in processBlock for " << juce::String (audioSeconds, 2) << " s of audio: "
+                  << juce::String (seconds > 0.0 ? audioSeconds / seconds : 0.0, 1) << "x real time" << std::endl;
+
+        return {};
+    }
+}
+
+int main (int argc, char* argv[])
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+
+    juce::StringArray arguments;
+
+    for (int index = 1; index < argc; ++index)
+        arguments.add (juce::CharPointer_UTF8 (argv[index]));
+
+    RenderOptions options;
+    auto error = parseRenderOptions (arguments, options);
+
+    if (error.isEmpty() && options.showHelp)
+    {
+        std::cout << renderUsage;
+        return 0;
+    }
+
+    if (error.isEmpty())
+        error = render (options);
+
+    if (error.isNotEmpty())
+    {
+        std::cerr << "kelvra_render: " << error.replaceCharacters ("\r\n", "  ") << std::endl;
+        return 1;
+    }
+
+    return 0;
+}
