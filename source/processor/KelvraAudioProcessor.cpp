@@ -1,5 +1,7 @@
 #include "KelvraAudioProcessor.h"
 
+#include <editor/KelvraAudioProcessorEditor.h>
+
 namespace
 {
     // Reports the number of steps of its 0.001 interval to hosts; JUCE 7's float parameter
@@ -101,7 +103,7 @@ bool KelvraAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* KelvraAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new KelvraAudioProcessorEditor (*this);
 }
 
 bool KelvraAudioProcessor::hasEditor() const { return true; }

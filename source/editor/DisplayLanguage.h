@@ -1,0 +1,13 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The user's first preferred interface language as a tag such as "ja-JP" or "en-US"; "en"
+// when none can be read. On Linux it is read from the environment the way gettext reads it
+// (the first entry of LANGUAGE, else LC_ALL, LC_MESSAGES, LANG) and the process's C locale
+// is never touched, because inside a host that locale belongs to the host.
+juce::String getPreferredDisplayLanguage();
+
+// The default interface typeface for a display language: the Chinese and Japanese system
+// UI fonts, or an empty string to keep the framework's default. Case-sensitive prefixes.
+juce::String interfaceTypefaceFor (const juce::String& displayLanguage);

@@ -1,0 +1,72 @@
+#include "EditorHarness.h"
+
+#include <gtest/gtest.h>
+
+// Behaviour that needs a display: message boxes and a window that is showing. Run under Xvfb.
+
+//==============================================================================
+struct ExtraParameterCase
+{
+    const char* name;
+    std::function<juce::AudioProcessorParameter*()> make;
+    int expectedBoxes;
+};
+
+void PrintTo (const ExtraParameterCase& row, std::ostream* os) { *os << row.name; }
+
+class ExtraParameter : public testing::TestWithParam<ExtraParameterCase>
+{
+protected:
+    void TearDown() override { closeAlertWindows(); }
+};
+
+TEST_P (ExtraParameter, UnknownIdsRaiseOneParamErrorBoxEach)
+{
+    EditorHarness harness (GetParam().make());
+    auto& editor = *harness.editor;
+
+    const auto boxes = openAlertWindows();
+    ASSERT_EQ ((int) boxes.size(), GetParam().expectedBoxes);
+
+    for (auto* box : boxes)
+    {
+        EXPECT_EQ (box->getName(), "ParamError");
+        // The framework describes a box as its title followed by its message.
+        EXPECT_EQ (box->getDescription(), "ParamError. paramID : dbExtra");
+        EXPECT_EQ (box->getNumButtons(), 1);
+    }
+
+    EXPECT_NE (editor.enableButton, nullptr);
+    EXPECT_NE (editor.levelSlider, nullptr);
+    EXPECT_NE (editor.turboButton, nullptr);
+    EXPECT_NE (editor.safeButton, nullptr);
+    EXPECT_NE (editor.monitorButton, nullptr);
+    EXPECT_EQ (editor.getNumChildComponents(), 8);
+}
+
+INSTANTIATE_TEST_SUITE_P (Parameters, ExtraParameter,
+                          testing::Values (ExtraParameterCase { "Boolean", [] { return new juce::AudioParameterBool ({ "dbExtra", 0 }, "Extra", false); }, 1 },
+                                           ExtraParameterCase { "Float", [] { return new juce::AudioParameterFloat ({ "dbExtra", 0 }, "Extra", 0.0f, 1.0f, 0.0f); }, 1 },
+                                           ExtraParameterCase { "Integer", [] { return new juce::AudioParameterInt ({ "dbExtra", 0 }, "Extra", 0, 3, 0); }, 0 }),
+                          [] (const auto& row) { return std::string (row.param.name); });
+
+//==============================================================================
+TEST (Showing, BadgeFollowsTheUpdateCheckOnlyWhileTheEditorIsShowing)
+{
+    EditorHarness harness;
+    auto& editor = *harness.editor;
+    // Let the instance's own update check finish first, so that it cannot clear the flag.
+    harness.processor.updateThread.join();
+    harness.processor.updateAvailable = true;
+
+    harness.tick();
+    EXPECT_FALSE (editor.noticeButton.isVisible()) << "a hidden editor leaves the badge as it is";
+
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    ASSERT_TRUE (editor.isShowing());
+
+    harness.tick();
+    EXPECT_TRUE (editor.noticeButton.isVisible());
+    editor.removeFromDesktop();
+}
