@@ -74,5 +74,9 @@ private:
     juce::AudioParameterFloat* getParameterForSlider (juce::Slider* slider) const;
     juce::AudioParameterBool* getParameterForButton (juce::Button* button) const;
 
+    void showAboutBox (const juce::String& title, const juce::String& body);
+    void updateNoticeClosed (int result, const juce::String& aboutTitle, const juce::String& aboutBody);
+    void aboutWindowClosed (int result);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KelvraAudioProcessorEditor)
 };
