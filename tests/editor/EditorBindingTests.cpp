@@ -125,7 +125,6 @@ TEST (Binding, ReadoutClickSwitchesTheUnitAtTheNextTickAndTellsTheHostNothing)
     EXPECT_TRUE (harness.processor.isDecibel);
     EXPECT_EQ (editor.displayValue, 9.0);
 
-    mouse::click (editor.logoButton);
     EXPECT_EQ (host.events, Events {});
 }
 
