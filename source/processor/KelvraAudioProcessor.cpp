@@ -56,6 +56,24 @@ namespace
 
         return std::sqrt (sum / numSamples);
     }
+
+    // A processed result below the smallest normal float, such as a subnormal input passed on
+    // at unity gain or the tail of a filter, would reach a single-precision host as a
+    // subnormal number; it becomes 0.
+    void narrowWithoutSubnormals (const juce::AudioBuffer<double>& source, juce::AudioBuffer<float>& destination) noexcept
+    {
+        for (int channel = 0; channel < destination.getNumChannels(); ++channel)
+        {
+            const auto* in = source.getReadPointer (channel);
+            auto* out = destination.getWritePointer (channel);
+
+            for (int i = 0; i < destination.getNumSamples(); ++i)
+            {
+                const auto narrowed = (float) in[i];
+                out[i] = std::fpclassify (narrowed) == FP_SUBNORMAL ? 0.0f : narrowed;
+            }
+        }
+    }
 }
 
 KelvraAudioProcessor::KelvraAudioProcessor()
@@ -140,15 +158,23 @@ void KelvraAudioProcessor::releaseResources()
     engine->reset();
 }
 
-void KelvraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+void KelvraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     // Reuses the storage sized in prepareToPlay; grows only for a block larger than announced.
     doubleBuffer.makeCopyOf (buffer, true);
-    processBlock (doubleBuffer, midi);
-    buffer.makeCopyOf (doubleBuffer, true);
+
+    if (processDoubleBlock (doubleBuffer))
+        narrowWithoutSubnormals (doubleBuffer, buffer);
+    else
+        buffer.makeCopyOf (doubleBuffer, true);
 }
 
 void KelvraAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
+{
+    processDoubleBlock (buffer);
+}
+
+bool KelvraAudioProcessor::processDoubleBlock (juce::AudioBuffer<double>& buffer) noexcept
 {
     const auto numSamples = buffer.getNumSamples();
     const auto numInputs = getTotalNumInputChannels();
@@ -160,7 +186,7 @@ void KelvraAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce
         buffer.clear (channel, 0, numSamples);
 
     if (buffer.getNumChannels() == 0 || ! enableParam->get())
-        return;
+        return false;
 
     const auto* inL = buffer.getReadPointer (0);
     auto* outL = buffer.getWritePointer (0);
@@ -197,6 +223,8 @@ void KelvraAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce
 
         engine->processSample (inL[i], inR[i], outL[i], outR[i], sampleRate, drive, safeGain, fastAttackMs, fastReleaseMs, mono, turbo, safeParam->get(), monitorParam->get());
     }
+
+    return true;
 }
 
 //==============================================================================

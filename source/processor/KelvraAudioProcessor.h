@@ -66,6 +66,9 @@ private:
     void startBackgroundThreads();
     void checkForUpdate();
 
+    // The block algorithm in place; false when Enable is off and the block was left as it came.
+    bool processDoubleBlock (juce::AudioBuffer<double>& buffer) noexcept;
+
     // Double-precision copy of single-precision host blocks, sized in prepareToPlay so
     // that the audio thread does not allocate.
     juce::AudioBuffer<double> doubleBuffer;

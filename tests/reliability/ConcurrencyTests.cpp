@@ -1,0 +1,117 @@
+#include "ReliabilitySupport.h"
+
+#include <processor/KelvraAudioProcessor.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace
+{
+    using namespace std::chrono_literals;
+    using Clock = std::chrono::steady_clock;
+
+    constexpr auto runTime = 3s;
+
+    // A few chunks the message thread restores in turn, as a host recalling presets does.
+    std::vector<juce::MemoryBlock> presetChunks()
+    {
+        KelvraAudioProcessor source;
+        std::vector<juce::MemoryBlock> chunks;
+        juce::Random random (3);
+
+        for (int preset = 0; preset < 8; ++preset)
+        {
+            for (auto* parameter : source.getParameters())
+                parameter->setValueNotifyingHost (random.nextFloat());
+
+            source.isDecibel = random.nextBool();
+            chunks.emplace_back();
+            source.getStateInformation (chunks.back());
+        }
+
+        return chunks;
+    }
+}
+
+// The three threads of a host at once: the audio thread processes blocks, an automation
+// thread moves all five parameters through setValueNotifyingHost, and this thread, the
+// message thread, saves and restores states and polls updateAvailable like the editor.
+TEST (Concurrency, AutomationAndStateRestoresWhileProcessing)
+{
+    const auto presets = presetChunks();
+    KelvraAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 128);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 }, uncleanBlocks { 0 }, automationChanges { 0 };
+
+    std::thread audioThread ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 128);
+        juce::MidiBuffer midi;
+        stress::TestSignal signal (48000.0);
+
+        while (! stop)
+        {
+            signal.fill (buffer, 128);
+            processor.processBlock (buffer, midi);
+
+            if (! stress::allClean (buffer, 128))
+                ++uncleanBlocks;
+
+            ++blocks;
+        }
+    });
+
+    std::thread automationThread ([&]
+    {
+        juce::Random random (1);
+        const auto& parameters = processor.getParameters();
+
+        while (! stop)
+        {
+            auto* parameter = parameters[random.nextInt (parameters.size())];
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (random.nextFloat());
+            parameter->endChangeGesture();
+            ++automationChanges;
+        }
+    });
+
+    int restores = 0;
+    auto updateSeen = false, updateWithdrawn = false;
+    juce::MemoryBlock saved;
+
+    for (const auto end = Clock::now() + runTime; Clock::now() < end; ++restores)
+    {
+        processor.getStateInformation (saved);
+        const auto& chunk = restores % 2 == 0 ? presets[(size_t) (restores / 2) % presets.size()] : saved;
+        processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+        // The flag goes from false to true at most once.
+        const auto available = processor.updateAvailable.load();
+        updateWithdrawn = updateWithdrawn || (updateSeen && ! available);
+        updateSeen = updateSeen || available;
+    }
+
+    stop = true;
+    audioThread.join();
+    automationThread.join();
+
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_GT (automationChanges.load(), 0);
+    EXPECT_GT (restores, 0);
+    EXPECT_EQ (uncleanBlocks.load(), 0);
+    EXPECT_FALSE (updateWithdrawn);
+
+    // With the other threads gone, a restored preset is exactly what the processor saves.
+    for (const auto& preset : presets)
+    {
+        processor.setStateInformation (preset.getData(), (int) preset.getSize());
+        processor.getStateInformation (saved);
+        EXPECT_EQ (saved, preset);
+    }
+}
