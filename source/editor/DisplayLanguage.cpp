@@ -64,3 +64,26 @@ juce::String interfaceTypefaceFor (const juce::String& displayLanguage)
 
     return {};
 }
+
+juce::String installedInterfaceTypefaceFor (const juce::String& displayLanguage, const juce::StringArray& installedTypefaces)
+{
+    const auto named = interfaceTypefaceFor (displayLanguage);
+
+   #if JUCE_LINUX || JUCE_BSD
+    if (named.isEmpty() || installedTypefaces.contains (named))
+        return named;
+
+    // Fonts shipped as single .ttf files: the framework's font scan skips .ttc collections.
+    const auto standIns = displayLanguage.startsWith ("ja") ? juce::StringArray { "IPAexGothic", "IPAGothic", "VL Gothic", "Droid Sans Fallback" }
+                                                            : juce::StringArray { "Droid Sans Fallback" };
+
+    for (const auto& standIn : standIns)
+        if (installedTypefaces.contains (standIn))
+            return standIn;
+
+    return {};
+   #else
+    juce::ignoreUnused (installedTypefaces);
+    return named;
+   #endif
+}

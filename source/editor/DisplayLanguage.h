@@ -11,3 +11,10 @@ juce::String getPreferredDisplayLanguage();
 // The default interface typeface for a display language: the Chinese and Japanese system
 // UI fonts, or an empty string to keep the framework's default. Case-sensitive prefixes.
 juce::String interfaceTypefaceFor (const juce::String& displayLanguage);
+
+// The typeface to use among the installed ones. The framework's Linux back end draws nothing
+// for a typeface that is not installed and has no per-glyph fallback, so there the named
+// system font is kept only when installed, else the first installed free font that covers
+// the language is taken, else the framework's default (which at least draws Latin text).
+// Elsewhere the named system font is returned as it is: the system falls back by itself.
+juce::String installedInterfaceTypefaceFor (const juce::String& displayLanguage, const juce::StringArray& installedTypefaces);

@@ -83,7 +83,10 @@ KelvraAudioProcessorEditor::KelvraAudioProcessorEditor (KelvraAudioProcessor& pr
     , audioProcessor (processorToEdit)
 {
     // Changes the process-wide default look-and-feel, so the dialogs follow it too.
-    const auto typeface = interfaceTypefaceFor (getPreferredDisplayLanguage());
+    // Only Chinese and Japanese change it, so only they pay for the list of installed fonts.
+    const auto language = getPreferredDisplayLanguage();
+    const auto typeface = interfaceTypefaceFor (language).isEmpty() ? juce::String()
+                                                                     : installedInterfaceTypefaceFor (language, juce::Font::findAllTypefaceNames());
 
     if (typeface.isNotEmpty())
         juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName (typeface);

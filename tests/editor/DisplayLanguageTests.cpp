@@ -1,3 +1,5 @@
+#include "EditorHarness.h"
+
 #include <editor/DisplayLanguage.h>
 
 #include <gtest/gtest.h>
@@ -120,4 +122,69 @@ TEST_F (LanguageEnvironment, ReadingTheLanguageLeavesTheProcessLocaleAlone)
 
     EXPECT_EQ (getPreferredDisplayLanguage(), "ja-JP");
     EXPECT_EQ (std::setlocale (LC_ALL, nullptr), before);
+}
+
+//==============================================================================
+namespace
+{
+    struct InstalledCase
+    {
+        const char* tag;
+        std::vector<const char*> installed;
+        const char* expectedTypeface;
+    };
+
+    void PrintTo (const InstalledCase& row, std::ostream* os) { *os << row.tag << " with " << row.installed.size() << " fonts"; }
+
+    class InstalledTypeface : public testing::TestWithParam<InstalledCase>
+    {
+    };
+}
+
+// On Linux a typeface that is not installed draws no text at all.
+TEST_P (InstalledTypeface, IsOneThatCanDrawTheLanguage)
+{
+    const auto& row = GetParam();
+    juce::StringArray installed;
+
+    for (const auto* name : row.installed)
+        installed.add (name);
+
+    EXPECT_EQ (installedInterfaceTypefaceFor (row.tag, installed), row.expectedTypeface);
+}
+
+INSTANTIATE_TEST_SUITE_P (Fonts, InstalledTypeface,
+                          testing::Values (
+                              // The system font wins wherever it is installed.
+                              InstalledCase { "ja-JP", { "DejaVu Sans", "IPAexGothic", "Meiryo UI" }, "Meiryo UI" },
+                              InstalledCase { "zh-CN", { "Droid Sans Fallback", "Microsoft YaHei UI" }, "Microsoft YaHei UI" },
+                              // Else the first installed free font of the language, in order of preference.
+                              InstalledCase { "ja-JP", { "DejaVu Sans", "Droid Sans Fallback", "IPAexGothic" }, "IPAexGothic" },
+                              InstalledCase { "ja", { "VL Gothic", "Droid Sans Fallback" }, "VL Gothic" },
+                              InstalledCase { "zh-TW", { "DejaVu Sans", "Droid Sans Fallback" }, "Droid Sans Fallback" },
+                              // A Japanese font is not taken for Chinese.
+                              InstalledCase { "zh-CN", { "DejaVu Sans", "IPAexGothic" }, "" },
+                              // Nothing that can draw it: the framework's default, which draws Latin text.
+                              InstalledCase { "ja-JP", { "DejaVu Sans" }, "" },
+                              InstalledCase { "ja-JP", {}, "" },
+                              // Other languages keep the default whatever is installed.
+                              InstalledCase { "en-US", { "IPAexGothic", "Meiryo UI" }, "" },
+                              InstalledCase { "JA-JP", { "IPAexGothic" }, "" }));
+
+TEST_F (LanguageEnvironment, AJapaneseEditorDrawsWithAnInstalledJapaneseFont)
+{
+    ASSERT_TRUE (juce::Font::findAllTypefaceNames().contains ("IPAexGothic")) << "scripts/install-deps installs it";
+    auto& defaultLookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
+    defaultLookAndFeel.setDefaultSansSerifTypefaceName ({});
+
+    setAll ("", "", "", "ja_JP.UTF-8");
+    EditorHarness harness;
+
+    const auto typeface = defaultLookAndFeel.getTypefaceForFont (juce::Font (12.0f));
+    EXPECT_EQ (typeface->getName(), "IPAexGothic");
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (juce::Font (typeface).withHeight (12.0f), juce::String::fromUTF8 ("\xe3\x81\xaf\xe3\x81\x84"), 0.0f, 0.0f);
+    EXPECT_FALSE (glyphs.getBoundingBox (0, -1, true).isEmpty()) << "the Japanese text is drawn";
+
+    defaultLookAndFeel.setDefaultSansSerifTypefaceName ({});
 }
