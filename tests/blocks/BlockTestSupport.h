@@ -3,6 +3,7 @@
 #include <processor/KelvraAudioProcessor.h>
 
 #include <DemoProgramme.h>
+#include <Modes.h>
 
 #include <array>
 #include <cstddef>
@@ -14,30 +15,6 @@ namespace blocks
 {
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
-
-    struct Mode
-    {
-        const char* name;
-        bool turbo, safe, monitor;
-    };
-
-    constexpr Mode chains[] = {
-        { "normal", false, false, false },
-        { "Safe", false, true, false },
-        { "Turbo", true, false, false },
-        { "Turbo+Safe", true, true, false },
-    };
-
-    constexpr Mode allModes[] = {
-        { "normal", false, false, false },
-        { "Safe", false, true, false },
-        { "Turbo", true, false, false },
-        { "Turbo+Safe", true, true, false },
-        { "normal+Monitor", false, false, true },
-        { "Safe+Monitor", false, true, true },
-        { "Turbo+Monitor", true, false, true },
-        { "Turbo+Safe+Monitor", true, true, true },
-    };
 
     inline void setMode (KelvraAudioProcessor& processor, const Mode& mode, float level)
     {

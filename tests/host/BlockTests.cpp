@@ -1,6 +1,7 @@
 #include "HostedPlugin.h"
 
 #include <DemoProgramme.h>
+#include <Modes.h>
 
 #include <gtest/gtest.h>
 
@@ -33,23 +34,6 @@ namespace
     std::string caseName (const testing::TestParamInfo<BlockCase>& info) { return describe (info.param); }
 
     void PrintTo (const BlockCase& blockCase, std::ostream* stream) { *stream << describe (blockCase); }
-
-    struct Mode
-    {
-        const char* name;
-        bool turbo, safe, monitor;
-    };
-
-    constexpr Mode modes[] = {
-        { "normal", false, false, false },
-        { "Safe", false, true, false },
-        { "Turbo", true, false, false },
-        { "Turbo+Safe", true, true, false },
-        { "normal+Monitor", false, false, true },
-        { "Safe+Monitor", false, true, true },
-        { "Turbo+Monitor", true, false, true },
-        { "Turbo+Safe+Monitor", true, true, true },
-    };
 
     void setParameter (juce::AudioPluginInstance& plugin, const juce::String& name, float value)
     {
@@ -149,7 +133,7 @@ namespace
         const auto input = programme<Sample> (GetParam().numChannels);
         ASSERT_LE (input.getMagnitude (0, input.getNumSamples()), (Sample) 1);
 
-        for (const auto& mode : modes)
+        for (const auto& mode : allModes)
         {
             for (const auto level : { 0.0f, 0.5f, 1.0f })
             {
@@ -179,7 +163,7 @@ namespace
         ASSERT_TRUE (normal != nullptr && monitored != nullptr);
         const auto input = programme<Sample> (GetParam().numChannels);
 
-        for (const auto& mode : modes)
+        for (const auto& mode : allModes)
         {
             if (mode.monitor)
                 continue;
@@ -213,7 +197,7 @@ namespace
         ASSERT_NE (plugin, nullptr);
         const auto input = programme<Sample> (GetParam().numChannels, 0.5);
 
-        setMode (*plugin, modes[7], 1.0f);
+        setMode (*plugin, allModes[7], 1.0f);
         render (*plugin, input);
         setParameter (*plugin, "Enable", 0.0f);
         const auto output = render (*plugin, input);
