@@ -108,11 +108,10 @@ TEST_P (RateAndBlockSize, OutputStaysCleanUnderAutomation)
     ASSERT_TRUE (useChannels (*plugin, channels));
     plugin->prepareToPlay (sampleRate, blockSize);
 
-    // A VST2 host may send more samples than it announced. The framework's VST2 client then
-    // processes in place, or in temporary channels of twice the announced size once the host
-    // has passed one buffer for several channels (as a zero-length block does). Its VST3
-    // client copies every block into scratch space of exactly the announced size, so a VST3
-    // host must keep to it, as the VST3 interface requires.
+    // A VST2 host may send more samples than it announced; the framework's VST2 client
+    // processes them in the host's own buffers. Its VST3 client copies every block into
+    // scratch space of exactly the announced size, so a VST3 host must keep to that size,
+    // as the VST3 interface requires.
     const auto largerBlock = 2 * blockSize + 3;
 
     juce::AudioBuffer<float> buffer (channels, largerBlock);
@@ -225,11 +224,7 @@ namespace
         { "Turbo Safe Monitor", { 1.0f, 1.0f, 1.0f, 1.0f, 1.0f } },
     };
 
-    enum class Precision
-    {
-        single,
-        twice
-    };
+    using Precision = juce::AudioProcessor::ProcessingPrecision;
 
     using BurstCase = std::tuple<Format, int, Precision, Burst>;
 
@@ -240,7 +235,7 @@ namespace
     std::string burstName (const testing::TestParamInfo<BurstCase>& info)
     {
         const auto [format, channels, precision, burst] = info.param;
-        return std::string (hosted::nameOf (format)) + "_" + channelsName (channels) + (precision == Precision::single ? "_float_" : "_double_") + nameOf (burst);
+        return std::string (hosted::nameOf (format)) + "_" + channelsName (channels) + (precision == juce::AudioProcessor::singlePrecision ? "_float_" : "_double_") + nameOf (burst);
     }
 
     constexpr double burstRate = 48000.0;
@@ -316,7 +311,7 @@ TEST_P (BadInput, OutputStaysCleanAndRecoversWithinOneSecond)
 
     for (const auto& settings : burstSettings)
     {
-        if (precision == Precision::single)
+        if (precision == juce::AudioProcessor::singlePrecision)
             runBurst<float> (format, channels, burst, settings);
         else
             runBurst<double> (format, channels, burst, settings);
@@ -325,7 +320,7 @@ TEST_P (BadInput, OutputStaysCleanAndRecoversWithinOneSecond)
 
 INSTANTIATE_TEST_SUITE_P (BuiltPlugin,
                           BadInput,
-                          testing::Combine (testing::ValuesIn (allFormats), testing::Values (1, 2), testing::Values (Precision::single, Precision::twice), testing::ValuesIn (allBursts)),
+                          testing::Combine (testing::ValuesIn (allFormats), testing::Values (1, 2), testing::Values (juce::AudioProcessor::singlePrecision, juce::AudioProcessor::doublePrecision), testing::ValuesIn (allBursts)),
                           burstName);
 
 //==============================================================================
