@@ -20,7 +20,7 @@ using juce::Rectangle;
 
 constexpr int rgb = 2, rgba = 6; // PNG colour types
 
-struct ImageSpec
+struct ExpectedImage
 {
     const char* entry;
     const char* fileName;
@@ -32,7 +32,7 @@ struct ImageSpec
     int frameHeight; // the control or cell height
 };
 
-const ImageSpec specs[] = {
+const ExpectedImage expectedImages[] = {
     { "background_png", "background.png", BinaryData::background_png, BinaryData::background_pngSize, 350, 600, rgba, 1, 600 },
     { "background_turbo_png", "background_turbo.png", BinaryData::background_turbo_png, BinaryData::background_turbo_pngSize, 350, 600, rgb, 1, 600 },
     { "unit_db_png", "unit_db.png", BinaryData::unit_db_png, BinaryData::unit_db_pngSize, 93, 41, rgb, 1, 41 },
@@ -113,56 +113,56 @@ bool visible (Colour c)
 }
 
 // Names the image in test output instead of dumping the struct's bytes.
-void PrintTo (const ImageSpec& spec, std::ostream* out)
+void PrintTo (const ExpectedImage& expected, std::ostream* out)
 {
-    *out << spec.entry;
+    *out << expected.entry;
 }
 
 //==============================================================================
-class EmbeddedImage : public testing::TestWithParam<ImageSpec>
+class EmbeddedImage : public testing::TestWithParam<ExpectedImage>
 {
 };
 
 TEST_P (EmbeddedImage, IsAnEightBitNonInterlacedPngOfTheExpectedSizeAndFormat)
 {
-    const auto& spec = GetParam();
-    ASSERT_GT (spec.size, 33);
-    const char* bytes = spec.data;
+    const auto& expected = GetParam();
+    ASSERT_GT (expected.size, 33);
+    const char* bytes = expected.data;
 
     EXPECT_EQ (0, std::memcmp (bytes, "\x89PNG\r\n\x1a\n", 8));
     EXPECT_EQ (0, std::memcmp (bytes + 12, "IHDR", 4));
-    EXPECT_EQ ((juce::uint32) spec.width, bigEndian (bytes + 16));
-    EXPECT_EQ ((juce::uint32) spec.height, bigEndian (bytes + 20));
+    EXPECT_EQ ((juce::uint32) expected.width, bigEndian (bytes + 16));
+    EXPECT_EQ ((juce::uint32) expected.height, bigEndian (bytes + 20));
     EXPECT_EQ (8, bytes[24]) << "bit depth";
-    EXPECT_EQ (spec.colourType, bytes[25]) << "colour type";
+    EXPECT_EQ (expected.colourType, bytes[25]) << "colour type";
     EXPECT_EQ (0, bytes[28]) << "interlace method";
 }
 
 TEST_P (EmbeddedImage, DecodesThroughTheImageCacheIntoWholeFrames)
 {
-    const auto& spec = GetParam();
-    const auto image = load (spec.data, spec.size);
+    const auto& expected = GetParam();
+    const auto image = load (expected.data, expected.size);
 
     ASSERT_TRUE (image.isValid());
-    EXPECT_EQ (spec.width, image.getWidth());
-    EXPECT_EQ (spec.height, image.getHeight());
-    EXPECT_EQ (spec.colourType == rgba, image.hasAlphaChannel());
-    EXPECT_EQ (0, image.getHeight() % spec.frames);
-    EXPECT_EQ (spec.frameHeight, image.getHeight() / spec.frames);
-    EXPECT_EQ (image.getPixelData(), load (spec.data, spec.size).getPixelData()) << "the cache returns the decoded image";
+    EXPECT_EQ (expected.width, image.getWidth());
+    EXPECT_EQ (expected.height, image.getHeight());
+    EXPECT_EQ (expected.colourType == rgba, image.hasAlphaChannel());
+    EXPECT_EQ (0, image.getHeight() % expected.frames);
+    EXPECT_EQ (expected.frameHeight, image.getHeight() / expected.frames);
+    EXPECT_EQ (image.getPixelData(), load (expected.data, expected.size).getPixelData()) << "the cache returns the decoded image";
 }
 
 TEST_P (EmbeddedImage, IsInTheResourceTableUnderItsFileName)
 {
-    const auto& spec = GetParam();
+    const auto& expected = GetParam();
     int size = 0;
-    EXPECT_EQ (spec.data, BinaryData::getNamedResource (spec.entry, size));
-    EXPECT_EQ (spec.size, size);
-    EXPECT_STREQ (spec.fileName, BinaryData::getNamedResourceOriginalFilename (spec.entry));
+    EXPECT_EQ (expected.data, BinaryData::getNamedResource (expected.entry, size));
+    EXPECT_EQ (expected.size, size);
+    EXPECT_STREQ (expected.fileName, BinaryData::getNamedResourceOriginalFilename (expected.entry));
 }
 
-INSTANTIATE_TEST_SUITE_P (Embedded, EmbeddedImage, testing::ValuesIn (specs),
-                          [] (const testing::TestParamInfo<ImageSpec>& param) { return std::string (param.param.entry); });
+INSTANTIATE_TEST_SUITE_P (Embedded, EmbeddedImage, testing::ValuesIn (expectedImages),
+                          [] (const testing::TestParamInfo<ExpectedImage>& param) { return std::string (param.param.entry); });
 
 TEST (ResourceTable, HoldsExactlyTheThirteenImages)
 {
@@ -433,7 +433,7 @@ TEST (Switches, EnableFramesDifferAndTurboCornersAreTransparent)
     }
 }
 
-struct LeverSpec
+struct ExpectedLever
 {
     const char* name;
     const char* data;
@@ -442,7 +442,7 @@ struct LeverSpec
     juce::Point<float> lampCentre;
 };
 
-const LeverSpec levers[] = {
+const ExpectedLever levers[] = {
     { "safe", BinaryData::safe_switch_png, BinaryData::safe_switch_pngSize, span (52, 74, 50, 82), span (56, 76, 6, 66),
       span (13, 28, 56, 70), { 20.0f, 63.0f } },
     { "monitor", BinaryData::monitor_switch_png, BinaryData::monitor_switch_pngSize, span (19, 42, 51, 82), span (24, 46, 6, 68),
