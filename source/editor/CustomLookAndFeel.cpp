@@ -14,17 +14,6 @@ namespace
     {
         g.drawImage (image, x, y, width, height, 0, sourceY, width, height, false);
     }
-
-    // A switch image holds two frames of the button's size: off above on. The frame goes
-    // to the button's top-left corner whatever box the toggle button asks for.
-    void drawSwitchFrame (juce::Graphics& g, const char* data, int size, bool ticked)
-    {
-        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-
-        const auto image = embeddedImage (data, size);
-        const auto frameHeight = image.getHeight() / 2;
-        drawUnscaled (g, image, 0, 0, ticked ? frameHeight : 0, image.getWidth(), frameHeight);
-    }
 }
 
 //==============================================================================
@@ -85,28 +74,36 @@ void CustomLookAndFeel::drawLinearSliderThumb (juce::Graphics& g, int x, int y, 
 }
 
 //==============================================================================
-void CustomLookAndFeel_EnableBtn::drawTickBox (juce::Graphics& g, juce::Component&, float, float, float, float,
-                                               bool ticked, bool, bool, bool)
+// A switch image holds two frames of the button's size: off above on. The frame goes to the
+// button's top-left corner whatever box the toggle button asks for.
+void SwitchLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component&, float, float, float, float,
+                                     bool ticked, bool, bool, bool)
 {
-    drawSwitchFrame (g, BinaryData::enable_button_png, BinaryData::enable_button_pngSize, ticked);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+
+    const auto image = embeddedImage (data, size);
+    const auto frameHeight = image.getHeight() / 2;
+    drawUnscaled (g, image, 0, 0, ticked ? frameHeight : 0, image.getWidth(), frameHeight);
 }
 
-void CustomLookAndFeel_TurboBtn::drawTickBox (juce::Graphics& g, juce::Component&, float, float, float, float,
-                                              bool ticked, bool, bool, bool)
+CustomLookAndFeel_EnableBtn::CustomLookAndFeel_EnableBtn() noexcept
+    : SwitchLookAndFeel (BinaryData::enable_button_png, BinaryData::enable_button_pngSize)
 {
-    drawSwitchFrame (g, BinaryData::turbo_button_png, BinaryData::turbo_button_pngSize, ticked);
 }
 
-void CustomLookAndFeel_SafeBtn::drawTickBox (juce::Graphics& g, juce::Component&, float, float, float, float,
-                                             bool ticked, bool, bool, bool)
+CustomLookAndFeel_TurboBtn::CustomLookAndFeel_TurboBtn() noexcept
+    : SwitchLookAndFeel (BinaryData::turbo_button_png, BinaryData::turbo_button_pngSize)
 {
-    drawSwitchFrame (g, BinaryData::safe_switch_png, BinaryData::safe_switch_pngSize, ticked);
 }
 
-void CustomLookAndFeel_MonitorBtn::drawTickBox (juce::Graphics& g, juce::Component&, float, float, float, float,
-                                                bool ticked, bool, bool, bool)
+CustomLookAndFeel_SafeBtn::CustomLookAndFeel_SafeBtn() noexcept
+    : SwitchLookAndFeel (BinaryData::safe_switch_png, BinaryData::safe_switch_pngSize)
 {
-    drawSwitchFrame (g, BinaryData::monitor_switch_png, BinaryData::monitor_switch_pngSize, ticked);
+}
+
+CustomLookAndFeel_MonitorBtn::CustomLookAndFeel_MonitorBtn() noexcept
+    : SwitchLookAndFeel (BinaryData::monitor_switch_png, BinaryData::monitor_switch_pngSize)
+{
 }
 
 //==============================================================================

@@ -2,8 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The editor's bitmap controls. None of these types keeps an image or any other state of
-// its own: every call fetches its images from the image cache and draws them unscaled, so
+// The editor's bitmap controls. None of these types keeps an image or any state that
+// changes: every call fetches its images from the image cache and draws them unscaled, so
 // hovering, pressing, focus or the enabled state never change a pixel.
 
 // The Level fader: a handle and, behind it, a strip of rail reflections that moves more
@@ -22,32 +22,42 @@ struct CustomLookAndFeel final : public juce::LookAndFeel_V4
 };
 
 // The four switches: the off frame (upper half) or the on frame (lower half) of their image.
-struct CustomLookAndFeel_EnableBtn final : public juce::LookAndFeel_V4
+// The image is named by its embedded data and fetched from the cache at each draw.
+class SwitchLookAndFeel : public juce::LookAndFeel_V4
 {
+public:
+    SwitchLookAndFeel (const char* imageData, int imageSize) noexcept
+        : data (imageData), size (imageSize)
+    {
+    }
+
     void drawTickBox (juce::Graphics&, juce::Component&, float x, float y, float w, float h,
                       bool ticked, bool isEnabled,
                       bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+private:
+    const char* data;
+    int size;
 };
 
-struct CustomLookAndFeel_TurboBtn final : public juce::LookAndFeel_V4
+struct CustomLookAndFeel_EnableBtn final : public SwitchLookAndFeel
 {
-    void drawTickBox (juce::Graphics&, juce::Component&, float x, float y, float w, float h,
-                      bool ticked, bool isEnabled,
-                      bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    CustomLookAndFeel_EnableBtn() noexcept;
 };
 
-struct CustomLookAndFeel_SafeBtn final : public juce::LookAndFeel_V4
+struct CustomLookAndFeel_TurboBtn final : public SwitchLookAndFeel
 {
-    void drawTickBox (juce::Graphics&, juce::Component&, float x, float y, float w, float h,
-                      bool ticked, bool isEnabled,
-                      bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    CustomLookAndFeel_TurboBtn() noexcept;
 };
 
-struct CustomLookAndFeel_MonitorBtn final : public juce::LookAndFeel_V4
+struct CustomLookAndFeel_SafeBtn final : public SwitchLookAndFeel
 {
-    void drawTickBox (juce::Graphics&, juce::Component&, float x, float y, float w, float h,
-                      bool ticked, bool isEnabled,
-                      bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    CustomLookAndFeel_SafeBtn() noexcept;
+};
+
+struct CustomLookAndFeel_MonitorBtn final : public SwitchLookAndFeel
+{
+    CustomLookAndFeel_MonitorBtn() noexcept;
 };
 
 // The update badge: a red disc with a white exclamation mark, drawn from shapes; the
