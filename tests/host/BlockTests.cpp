@@ -1,6 +1,5 @@
 #include "HostedPlugin.h"
 
-#include <DemoProgramme.h>
 #include <Modes.h>
 
 #include <gtest/gtest.h>
@@ -34,58 +33,6 @@ namespace
     std::string caseName (const testing::TestParamInfo<BlockCase>& info) { return describe (info.param); }
 
     void PrintTo (const BlockCase& blockCase, std::ostream* stream) { *stream << describe (blockCase); }
-
-    void setParameter (juce::AudioPluginInstance& plugin, const juce::String& name, float value)
-    {
-        for (auto* parameter : plugin.getParameters())
-        {
-            if (parameter->getName (100) == name)
-            {
-                parameter->setValueNotifyingHost (value);
-                return;
-            }
-        }
-
-        ADD_FAILURE() << "no parameter " << name;
-    }
-
-    void setMode (juce::AudioPluginInstance& plugin, const Mode& mode, float level)
-    {
-        setParameter (plugin, "Level", level);
-        setParameter (plugin, "Turbo", mode.turbo ? 1.0f : 0.0f);
-        setParameter (plugin, "Safe", mode.safe ? 1.0f : 0.0f);
-        setParameter (plugin, "Monitor", mode.monitor ? 1.0f : 0.0f);
-    }
-
-    // Programme whose sample peak is exactly 0 dBFS, in the host's sample type.
-    template <typename Sample>
-    juce::AudioBuffer<Sample> programme (int numChannels, double seconds = 1.5)
-    {
-        const auto source = demo::makeProgramme (sampleRate, seconds, 1.0);
-        juce::AudioBuffer<Sample> buffer (numChannels, (int) source.left.size());
-
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            for (int channel = 0; channel < numChannels; ++channel)
-                buffer.setSample (channel, i, (Sample) (channel == 0 ? source.left[(size_t) i] : source.right[(size_t) i]));
-
-        return buffer;
-    }
-
-    template <typename Sample>
-    juce::AudioBuffer<Sample> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<Sample>& input)
-    {
-        juce::AudioBuffer<Sample> output;
-        output.makeCopyOf (input);
-        juce::MidiBuffer midi;
-
-        for (int start = 0; start < output.getNumSamples(); start += blockSize)
-        {
-            juce::AudioBuffer<Sample> block (output.getArrayOfWritePointers(), output.getNumChannels(), start, std::min (blockSize, output.getNumSamples() - start));
-            plugin.processBlock (block, midi);
-        }
-
-        return output;
-    }
 
     class HostedBlockTest : public testing::TestWithParam<BlockCase>
     {
@@ -130,7 +77,7 @@ namespace
         const auto ceiling = juce::Decibels::decibelsToGain (0.5);
         auto plugin = loadPrepared();
         ASSERT_NE (plugin, nullptr);
-        const auto input = programme<Sample> (GetParam().numChannels);
+        const auto input = programme<Sample> (sampleRate, GetParam().numChannels, 1.5);
         ASSERT_LE (input.getMagnitude (0, input.getNumSamples()), (Sample) 1);
 
         for (const auto& mode : allModes)
@@ -139,7 +86,7 @@ namespace
             {
                 SCOPED_TRACE (std::string (mode.name) + ", Level " + std::to_string (level));
                 setMode (*plugin, mode, level);
-                const auto output = render (*plugin, input);
+                const auto output = render (*plugin, input, blockSize);
 
                 EXPECT_LE (output.getMagnitude (0, output.getNumSamples()), (Sample) ceiling);
 
@@ -161,7 +108,7 @@ namespace
         auto normal = loadPrepared();
         auto monitored = loadPrepared();
         ASSERT_TRUE (normal != nullptr && monitored != nullptr);
-        const auto input = programme<Sample> (GetParam().numChannels);
+        const auto input = programme<Sample> (sampleRate, GetParam().numChannels, 1.5);
 
         for (const auto& mode : allModes)
         {
@@ -175,8 +122,8 @@ namespace
                 setMode (*monitored, { mode.name, mode.turbo, mode.safe, true }, level);
                 const auto drive = juce::Decibels::decibelsToGain (level * 18.0);
 
-                const auto expected = render (*normal, input);
-                const auto actual = render (*monitored, input);
+                const auto expected = render (*normal, input, blockSize);
+                const auto actual = render (*monitored, input, blockSize);
 
                 for (int channel = 0; channel < expected.getNumChannels(); ++channel)
                 {
@@ -195,12 +142,12 @@ namespace
     {
         auto plugin = loadPrepared();
         ASSERT_NE (plugin, nullptr);
-        const auto input = programme<Sample> (GetParam().numChannels, 0.5);
+        const auto input = programme<Sample> (sampleRate, GetParam().numChannels, 0.5);
 
         setMode (*plugin, allModes[7], 1.0f);
-        render (*plugin, input);
+        render (*plugin, input, blockSize);
         setParameter (*plugin, "Enable", 0.0f);
-        const auto output = render (*plugin, input);
+        const auto output = render (*plugin, input, blockSize);
 
         for (int channel = 0; channel < input.getNumChannels(); ++channel)
             EXPECT_EQ (std::memcmp (output.getReadPointer (channel), input.getReadPointer (channel), sizeof (Sample) * (size_t) input.getNumSamples()), 0)

@@ -54,4 +54,26 @@ namespace hosted
 
         return instance;
     }
+
+    void setParameter (juce::AudioPluginInstance& plugin, const juce::String& name, float value)
+    {
+        for (auto* parameter : plugin.getParameters())
+        {
+            if (parameter->getName (100) == name)
+            {
+                parameter->setValueNotifyingHost (value);
+                return;
+            }
+        }
+
+        ADD_FAILURE() << "no parameter " << name;
+    }
+
+    void setMode (juce::AudioPluginInstance& plugin, const Mode& mode, float level)
+    {
+        setParameter (plugin, "Level", level);
+        setParameter (plugin, "Turbo", mode.turbo ? 1.0f : 0.0f);
+        setParameter (plugin, "Safe", mode.safe ? 1.0f : 0.0f);
+        setParameter (plugin, "Monitor", mode.monitor ? 1.0f : 0.0f);
+    }
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <DemoProgramme.h>
+#include <Modes.h>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // Loads the built deliverables the way a host does.
@@ -24,4 +27,46 @@ namespace hosted
     std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRate = 48000.0, int blockSize = 512);
 
     constexpr Format allFormats[] = { Format::vst3, Format::vst2 };
+
+    // Sets the parameter with this name as host automation does, or fails the test.
+    void setParameter (juce::AudioPluginInstance& plugin, const juce::String& name, float value);
+
+    void setMode (juce::AudioPluginInstance& plugin, const Mode& mode, float level);
+
+    // The demo programme with its sample peak at exactly 0 dBFS, in the host's sample type.
+    template <typename Sample>
+    juce::AudioBuffer<Sample> programme (double sampleRate, int numChannels, double seconds)
+    {
+        const auto source = demo::makeProgramme (sampleRate, seconds, 1.0);
+        juce::AudioBuffer<Sample> buffer (numChannels, (int) source.left.size());
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            for (int channel = 0; channel < numChannels; ++channel)
+                buffer.setSample (channel, i, (Sample) (channel == 0 ? source.left[(size_t) i] : source.right[(size_t) i]));
+
+        return buffer;
+    }
+
+    // Processes the buffer in place in consecutive blocks of blockSize samples (the last may be shorter).
+    template <typename Sample>
+    void processInBlocks (juce::AudioPluginInstance& plugin, juce::AudioBuffer<Sample>& buffer, int blockSize)
+    {
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+        {
+            juce::AudioBuffer<Sample> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, std::min (blockSize, buffer.getNumSamples() - start));
+            plugin.processBlock (block, midi);
+        }
+    }
+
+    // The plug-in's output for the input, processed in blocks of blockSize samples.
+    template <typename Sample>
+    juce::AudioBuffer<Sample> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<Sample>& input, int blockSize)
+    {
+        juce::AudioBuffer<Sample> output;
+        output.makeCopyOf (input);
+        processInBlocks (plugin, output, blockSize);
+        return output;
+    }
 }
