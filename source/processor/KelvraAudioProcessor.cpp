@@ -129,7 +129,8 @@ bool KelvraAudioProcessor::hasEditor() const { return true; }
 int KelvraAudioProcessor::getNumPrograms() { return 1; }
 int KelvraAudioProcessor::getCurrentProgram() { return 0; }
 void KelvraAudioProcessor::setCurrentProgram (int) {}
-const juce::String KelvraAudioProcessor::getProgramName (int) { return {}; }
+// Hosts list the one program (the VST3 client publishes it as a program list): it is named.
+const juce::String KelvraAudioProcessor::getProgramName (int index) { return index == 0 ? "Default" : juce::String(); }
 void KelvraAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 bool KelvraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -5,6 +5,7 @@
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstunits.h>
 #include <pluginterfaces/vst/vsttypes.h>
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations", "-Wcpp")
@@ -39,9 +40,13 @@ TEST_P (FormatTest, HostSeesNameVendorVersionAndChannels)
     EXPECT_EQ (description.numOutputChannels, 2);
 
     if (GetParam() == Format::vst2)
+    {
         EXPECT_EQ (description.uniqueId, 0x56757A6F);
+    }
     else
+    {
         EXPECT_EQ (description.category, "Fx");
+    }
 }
 
 TEST_P (FormatTest, ExposesTheFiveParametersWithDefaults)
@@ -59,19 +64,24 @@ TEST_P (FormatTest, ExposesTheFiveParametersWithDefaults)
         EXPECT_EQ (parameters[index]->getName (100), parameterNames[index]);
         // VST2 has no notion of a default value; VST3 reports the plug-in's.
         if (GetParam() == Format::vst3)
+        {
             EXPECT_FLOAT_EQ (parameters[index]->getDefaultValue(), parameterDefaults[index]) << parameterNames[index];
+        }
 
         EXPECT_FLOAT_EQ (parameters[index]->getValue(), parameterDefaults[index]) << parameterNames[index];
     }
 
     if (GetParam() == Format::vst3)
+    {
         EXPECT_EQ (parameters[5]->getName (100), "Bypass");
+    }
 
     EXPECT_EQ (plugin->getTotalNumInputChannels(), 2);
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
     EXPECT_TRUE (plugin->supportsDoublePrecisionProcessing());
     EXPECT_EQ (plugin->getTailLengthSeconds(), 0.0);
-    // One program: VST2 reports it, VST3 then publishes no program list at all.
+    // One program: VST2 reports it; the framework's VST3 host counts programs only through
+    // a program-change parameter, which a plug-in with one program does not have.
     EXPECT_EQ (plugin->getNumPrograms(), GetParam() == Format::vst3 ? 0 : 1);
 }
 
@@ -97,22 +107,51 @@ namespace
     }
 }
 
-TEST (Vst3Factory, DescribesTheAudioModuleAndItsController)
+namespace
 {
-    juce::DynamicLibrary library;
-    ASSERT_TRUE (library.open (KELVRA_VST3_BINARY));
+    // The built VST3 module, opened and entered the way a host does, for the test's lifetime.
+    class Vst3Module : public testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE (library.open (KELVRA_VST3_BINARY));
+            auto* moduleEntry = symbol<bool (void*)> (library, "ModuleEntry");
+            moduleExit = symbol<bool()> (library, "ModuleExit");
+            auto* getFactory = symbol<IPluginFactory*()> (library, "GetPluginFactory");
+            ASSERT_NE (moduleEntry, nullptr);
+            ASSERT_NE (moduleExit, nullptr);
+            ASSERT_NE (getFactory, nullptr);
+            ASSERT_TRUE (moduleEntry (library.getNativeHandle()));
+            entered = true;
 
-    auto* moduleEntry = symbol<bool (void*)> (library, "ModuleEntry");
-    auto* moduleExit = symbol<bool()> (library, "ModuleExit");
-    auto* getFactory = symbol<IPluginFactory*()> (library, "GetPluginFactory");
-    ASSERT_NE (moduleEntry, nullptr);
-    ASSERT_NE (moduleExit, nullptr);
-    ASSERT_NE (getFactory, nullptr);
-    ASSERT_TRUE (moduleEntry (library.getNativeHandle()));
+            factory = getFactory();
+            ASSERT_NE (factory, nullptr);
+        }
 
-    auto* factory = getFactory();
-    ASSERT_NE (factory, nullptr);
+        void TearDown() override
+        {
+            if (factory != nullptr)
+                factory->release();
 
+            if (entered)
+                EXPECT_TRUE (moduleExit());
+        }
+
+        juce::DynamicLibrary library;
+        bool (*moduleExit)() = nullptr;
+        bool entered = false;
+        IPluginFactory* factory = nullptr;
+    };
+
+    std::string fromString128 (const Vst::String128 text)
+    {
+        return juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (text))).toStdString();
+    }
+}
+
+TEST_F (Vst3Module, FactoryDescribesTheAudioModuleAndItsController)
+{
     PFactoryInfo factoryInfo;
     ASSERT_EQ (factory->getFactoryInfo (&factoryInfo), kResultOk);
     EXPECT_STREQ (factoryInfo.vendor, "BRENN-AUDIO");
@@ -149,15 +188,40 @@ TEST (Vst3Factory, DescribesTheAudioModuleAndItsController)
         EXPECT_EQ (std::string (info.cid, info.cid + 16), expectedClassId (expectedClasses[index].classLetter));
     }
 
+    factory2->release();
+
     // Any other class ID yields no instance.
     TUID unknown = { 'V', 'S', 'T', 'V', 'u', 'z', 'o', 'x' };
     void* instance = nullptr;
     EXPECT_NE (factory->createInstance (unknown, Vst::IComponent::iid, &instance), kResultOk);
     EXPECT_EQ (instance, nullptr);
+}
 
-    factory2->release();
-    factory->release();
-    EXPECT_TRUE (moduleExit());
+// The client publishes the program as a list of one, which validators and hosts show by name.
+TEST_F (Vst3Module, ProgramListNamesItsOneProgram)
+{
+    const auto componentId = expectedClassId ('T');
+    TUID cid;
+    std::copy (componentId.begin(), componentId.end(), cid);
+
+    Vst::IComponent* component = nullptr;
+    ASSERT_EQ (factory->createInstance (cid, Vst::IComponent::iid, reinterpret_cast<void**> (&component)), kResultOk);
+    ASSERT_NE (component, nullptr);
+
+    Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ (component->queryInterface (Vst::IUnitInfo::iid, reinterpret_cast<void**> (&units)), kResultOk);
+
+    ASSERT_EQ (units->getProgramListCount(), 1);
+    Vst::ProgramListInfo list;
+    ASSERT_EQ (units->getProgramListInfo (0, list), kResultOk);
+    EXPECT_EQ (list.programCount, 1);
+
+    Vst::String128 name = {};
+    ASSERT_EQ (units->getProgramName (list.id, 0, name), kResultOk);
+    EXPECT_EQ (fromString128 (name), "Default");
+
+    units->release();
+    component->release();
 }
 
 //==============================================================================
@@ -211,6 +275,25 @@ TEST (Vst2Entry, ReportsIdVersionFlagsAndStrings)
     EXPECT_EQ (dispatchString (effect, effGetEffectName), "Kelvra");
     EXPECT_EQ (dispatchString (effect, effGetProductString), "Kelvra");
     EXPECT_EQ (dispatchString (effect, effGetVendorString), "BRENN-AUDIO");
+    effect->dispatcher (effect, effClose, 0, 0, nullptr, 0.0f);
+}
+
+TEST (Vst2Entry, NamesItsOneProgram)
+{
+    juce::DynamicLibrary library;
+    ASSERT_TRUE (library.open (pathOf (Format::vst2)));
+    auto* pluginMain = symbol<PluginMain> (library, "VSTPluginMain");
+    ASSERT_NE (pluginMain, nullptr);
+
+    auto* effect = pluginMain (hostAnsweringVersion);
+    ASSERT_NE (effect, nullptr);
+    effect->dispatcher (effect, effOpen, 0, 0, nullptr, 0.0f);
+
+    char indexed[256] = {};
+    EXPECT_EQ (effect->dispatcher (effect, effGetProgramNameIndexed, 0, 0, indexed, 0.0f), 1);
+    EXPECT_STREQ (indexed, "Default");
+    EXPECT_EQ (dispatchString (effect, effGetProgramName), "Default");
+
     effect->dispatcher (effect, effClose, 0, 0, nullptr, 0.0f);
 }
 

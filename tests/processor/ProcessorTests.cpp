@@ -170,8 +170,9 @@ TEST (Processor, FixedAnswersAndProgramCalls)
     processor.setCurrentProgram (3);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     processor.changeProgramName (0, "renamed");
+    // The one program has a name, so that hosts and validators do not show a blank preset.
+    EXPECT_EQ (processor.getProgramName (0), "Default");
     EXPECT_EQ (processor.getProgramName (7), "");
-    EXPECT_EQ (processor.getProgramName (0), "");
 }
 
 TEST (Processor, CreatesAnEditorTheCallerOwns)
