@@ -106,9 +106,7 @@ KelvraAudioProcessor::KelvraAudioProcessor()
 KelvraAudioProcessor::~KelvraAudioProcessor()
 {
     engine.reset();
-
-    if (updateThread.joinable())
-        updateThread.join();
+    stopBackgroundThreads();
 }
 
 const juce::String KelvraAudioProcessor::getName() const { return pluginName; }

@@ -4,6 +4,8 @@
 
 #include <LimiterEngine.h>
 
+#include "UpdateRequest.h"
+
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -65,6 +67,10 @@ public:
 private:
     void startBackgroundThreads();
     void checkForUpdate();
+    void stopBackgroundThreads();
+
+    // Created before the update thread starts and destroyed after it has been joined.
+    std::unique_ptr<UpdateRequest> updateRequest;
 
     // The block algorithm in place; false when Enable is off and the block was left as it came.
     bool processDoubleBlock (juce::AudioBuffer<double>& buffer) noexcept;

@@ -9,6 +9,8 @@ void KelvraAudioProcessor::startBackgroundThreads()
     if (! threadsStarted.compare_exchange_strong (expected, true))
         return;
 
+    updateRequest = std::make_unique<UpdateRequest> (juce::URL (juce::String (KELVRA_UPDATE_URL) + "?v=" + JucePlugin_VersionString));
+
     // Without a thread the instance works on without the check: the flag stays false
     // and the destructor finds nothing to join.
     try
@@ -20,22 +22,19 @@ void KelvraAudioProcessor::startBackgroundThreads()
     }
 }
 
-// Only the status code is used: 202 means a newer version exists. The framework applies the
-// connection time-out to the wait for the answer as well (curl gives up once less than 100
-// bytes arrived in 3 s), so a server that accepts and never answers cannot hold the
-// destructor's join for longer than that.
+// Only the status code is used: 202 means a newer version exists.
 void KelvraAudioProcessor::checkForUpdate()
 {
-    const juce::URL url (juce::String (KELVRA_UPDATE_URL) + "?v=" + JucePlugin_VersionString);
+    updateAvailable.store (updateRequest->run() == 202, std::memory_order_seq_cst);
+}
 
-    juce::StringPairArray responseHeaders;
-    int statusCode = 0;
+// The destructor cancels the request before it joins the thread, so that an instance is
+// destroyed at once whatever the network does; the result would have no reader anyway.
+void KelvraAudioProcessor::stopBackgroundThreads()
+{
+    if (updateRequest != nullptr)
+        updateRequest->cancel();
 
-    const auto stream = url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                                   .withConnectionTimeoutMs (3000)
-                                                   .withResponseHeaders (&responseHeaders)
-                                                   .withStatusCode (&statusCode)
-                                                   .withNumRedirectsToFollow (5));
-
-    updateAvailable.store (stream != nullptr && statusCode == 202, std::memory_order_seq_cst);
+    if (updateThread.joinable())
+        updateThread.join();
 }

@@ -13,9 +13,10 @@ namespace
     using namespace std::chrono_literals;
     using Clock = std::chrono::steady_clock;
 
-    // Destruction joins the update check, which gives up on an unreachable network within
-    // its 3 s connection time-out; the rest is margin for a loaded machine.
-    constexpr auto destructionBound = 3s + 2s;
+    // Destruction cancels the update check's request and joins its thread, which then ends
+    // within one step of the network client (under a second); the rest is margin for a
+    // loaded machine.
+    constexpr auto destructionBound = 2s;
 
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 256;
@@ -73,9 +74,7 @@ namespace
         return digest;
     }
 
-    // Instances live and die with no network reachable, where destruction is bounded by the
-    // update check's time-outs; on the machine's own network a slow name server may add its
-    // own time-out, which the check cannot shorten.
+    // Instances live and die with no network reachable, as on a machine off line.
     class Lifetime : public testing::Test
     {
     protected:

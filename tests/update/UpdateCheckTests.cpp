@@ -1,4 +1,5 @@
 #include "LoopbackHttpServer.h"
+#include "SilentNameServer.h"
 #include "UpdateTestAddress.h"
 
 #include <processor/KelvraAudioProcessor.h>
@@ -26,6 +27,11 @@ namespace
     const auto checkTimeOut = 3000ms;
 
     std::string aimedAddress;
+
+    int64_t millisecondsOf (Clock::duration duration)
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds> (duration).count();
+    }
 
     // Points the update check of instances constructed from now on at the given address.
     void aimUpdateCheckAt (std::string address)
@@ -171,18 +177,8 @@ TEST (UpdateCheck, NoServerListeningGivesFalseWithoutWaitingForTheTimeOut)
     EXPECT_LT (Clock::now() - start, checkTimeOut / 2);
 }
 
-TEST (UpdateCheck, DestructionWaitsForTheAnswer)
-{
-    LoopbackHttpServer server (always (202), 300ms);
-    aimUpdateCheckAt (server.updateAddress());
-
-    std::make_unique<KelvraAudioProcessor>().reset();
-
-    EXPECT_EQ (server.requests().size(), 1u);
-    EXPECT_EQ (server.repliesStarted(), 1);
-}
-
-TEST (UpdateCheck, DestructionGivesUpOnASilentServerWithinTheTimeOuts)
+// A host closing an instance does not wait for the network: the pending request is cancelled.
+TEST (UpdateCheck, DestructionCancelsThePendingRequest)
 {
     LoopbackHttpServer server ([] (int) { return std::optional<Reply>(); });
     aimUpdateCheckAt (server.updateAddress());
@@ -192,12 +188,10 @@ TEST (UpdateCheck, DestructionGivesUpOnASilentServerWithinTheTimeOuts)
 
     const auto start = Clock::now();
     processor.reset();
-    const auto waited = Clock::now() - start;
+    const auto waited = millisecondsOf (Clock::now() - start);
 
-    // The connection itself is made at once; what remains is the stall limit on the answer,
-    // which the framework derives from the connection time-out.
-    EXPECT_LT (waited, 2 * checkTimeOut);
-    RecordProperty ("destructionMilliseconds", (int) std::chrono::duration_cast<std::chrono::milliseconds> (waited).count());
+    EXPECT_LT (waited, 1000);
+    RecordProperty ("destructionMilliseconds", (int) waited);
     // The server never closes the connection before its lifetime ends: the client hung up.
     EXPECT_TRUE (server.waitForHangUps (1, 2s));
 }
@@ -241,6 +235,60 @@ TEST (UpdateCheck, TwoInstancesEachAskAndKeepTheirOwnFlag)
 
     // Only the first request to arrive was answered with 202.
     EXPECT_NE (first.updateAvailable.load(), second.updateAvailable.load());
+}
+
+//==============================================================================
+// A name server that never answers: the system resolver then waits for its own time-outs (two
+// attempts of 5 s at every query here), which the connection time-out does not cover. The C
+// library keeps its resolver threads for a while in the network they were started in, so
+// each of these tests needs a process of its own, as CTest runs them.
+namespace
+{
+    class SilentNameServerTest : public testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            if (! silent.failure().empty())
+            {
+                if (::geteuid() == 0)
+                    FAIL() << silent.failure();
+
+                GTEST_SKIP() << "needs root: " << silent.failure();
+            }
+
+            aimUpdateCheckAt ("http://updates.brenn-audio.example/kelvra_update.php");
+        }
+
+        SilentNameServer silent;
+    };
+}
+
+TEST_F (SilentNameServerTest, DestructionDoesNotWaitForTheNameServer)
+{
+    auto processor = std::make_unique<KelvraAudioProcessor>();
+    std::this_thread::sleep_for (300ms);
+
+    const auto start = Clock::now();
+    processor.reset();
+    const auto waited = millisecondsOf (Clock::now() - start);
+
+    EXPECT_LT (waited, 1000);
+    RecordProperty ("destructionMilliseconds", (int) waited);
+}
+
+TEST_F (SilentNameServerTest, CheckGivesUpWithinItsTimeOut)
+{
+    const auto start = Clock::now();
+    KelvraAudioProcessor processor;
+    processor.updateThread.join();
+    const auto took = millisecondsOf (Clock::now() - start);
+
+    EXPECT_FALSE (processor.updateAvailable.load());
+    // It waited for the silent name server until its time-out, and no longer.
+    EXPECT_GE (took, millisecondsOf (checkTimeOut - 100ms));
+    EXPECT_LT (took, millisecondsOf (checkTimeOut + 1s));
+    RecordProperty ("checkMilliseconds", (int) took);
 }
 
 //==============================================================================
