@@ -3,6 +3,7 @@
 
 #include "DemoProgramme.h"
 #include "RenderOptions.h"
+#include "WavHeader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -22,9 +23,50 @@ namespace
         juce::String description;
     };
 
+    // Why the file is refused before the framework's reader opens it, or nothing: only WAV
+    // files in an encoding that the reader decodes go on.
+    juce::String headerProblem (const WavHeader& header)
+    {
+        if (header.container.isEmpty())
+            return "not a WAV file";
+
+        if (header.container != "WAV")
+            return header.container + " file; only WAV files (PCM or 32-bit float) are read";
+
+        if (header.formatTag < 0)
+            return "damaged WAV header (no format chunk)";
+
+        if (! header.hasReadableEncoding())
+            return "unsupported WAV encoding (" + header.encodingName() + "); only PCM of 8, 16, 24 or 32 bits and 32-bit float are read";
+
+        return {};
+    }
+
+    // The reader pads a data chunk that the file cuts short with silence, so the frames its
+    // header claims are checked against the bytes the file holds after the chunk's start.
+    juce::String lengthProblem (const juce::AudioFormatReader& reader, const WavHeader& header)
+    {
+        const auto bytesPerFrame = (juce::int64) (reader.numChannels * reader.bitsPerSample / 8);
+        const auto framesPresent = header.bytesAfterDataStart / bytesPerFrame;
+
+        if (reader.lengthInSamples == 0)
+            return "no audio frames";
+
+        if (framesPresent < reader.lengthInSamples)
+            return "truncated: the file holds " + juce::String (framesPresent) + " of the " + juce::String (reader.lengthInSamples) + " frames its header claims";
+
+        if (reader.lengthInSamples > std::numeric_limits<int>::max())
+            return "too long";
+
+        return {};
+    }
+
     juce::String readInput (const juce::File& file, Audio& audio)
     {
         const auto name = "cannot read '" + file.getFullPathName() + "': ";
+
+        if (file.isDirectory())
+            return name + "is a directory";
 
         if (! file.existsAsFile())
             return name + "no such file";
@@ -37,17 +79,23 @@ namespace
         if (stream == nullptr)
             return name + "cannot open";
 
+        const auto header = readWavHeader (*stream);
+
+        if (auto problem = headerProblem (header); problem.isNotEmpty())
+            return name + problem;
+
+        stream->setPosition (0);
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
 
         if (reader == nullptr)
-            return name + "not a WAV file";
+            return name + "damaged WAV header";
 
         if (reader->numChannels < 1 || reader->numChannels > 2)
             return name + juce::String (reader->numChannels) + " channels; only mono and stereo can be processed";
 
-        if (reader->lengthInSamples > std::numeric_limits<int>::max())
-            return name + "too long";
+        if (auto problem = lengthProblem (*reader, header); problem.isNotEmpty())
+            return name + problem;
 
         audio.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
 

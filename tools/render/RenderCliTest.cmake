@@ -80,6 +80,76 @@ endif()
 check_render(0 "demo.wav|--vst2|--double|--block|100|--set|Safe=1|--out|again.wav")
 check_render(0 "--help")
 
+# CMake's strings hold NUL bytes, but only a JSON escape can spell one.
+string(JSON nul GET [=[["\u0000"]]=] 0)
+
+# Appends the value to the file as `size` little-endian bytes. (A variable set in the
+# caller's scope would lose everything from its first NUL byte on.)
+function(append_bytes file value size)
+    foreach(index RANGE 1 ${size})
+        math(EXPR byte "${value} & 255")
+        math(EXPR value "${value} >> 8")
+
+        if(byte EQUAL 0)
+            set(character "${nul}")
+        else()
+            string(ASCII ${byte} character)
+        endif()
+
+        file(APPEND "${file}" "${character}")
+    endforeach()
+endfunction()
+
+# Writes a 48 kHz WAV file with a 44-byte header whose data chunk claims `claimed` bytes,
+# followed by `present` bytes of silence.
+function(write_wav name format_tag channels bits claimed present)
+    set(file "${WORK_DIR}/${name}")
+    math(EXPR frame "${channels} * ${bits} / 8")
+    math(EXPR bytes_per_second "48000 * ${frame}")
+    math(EXPR riff "36 + ${claimed}")
+    file(WRITE "${file}" "RIFF")
+    append_bytes("${file}" ${riff} 4)
+    file(APPEND "${file}" "WAVEfmt ")
+    append_bytes("${file}" 16 4)
+    append_bytes("${file}" ${format_tag} 2)
+    append_bytes("${file}" ${channels} 2)
+    append_bytes("${file}" 48000 4)
+    append_bytes("${file}" ${bytes_per_second} 4)
+    append_bytes("${file}" ${frame} 2)
+    append_bytes("${file}" ${bits} 2)
+    file(APPEND "${file}" "data")
+    append_bytes("${file}" ${claimed} 4)
+    string(REPEAT "${nul}" ${present} silence)
+    file(APPEND "${file}" "${silence}")
+endfunction()
+
+# 30 s of 16-bit stereo claimed and nothing present; the first 4 kB of the 8 s demo file,
+# copied from hex digits because a text read would not keep its bytes.
+write_wav(header-only.wav 1 2 16 5760000 0)
+file(READ "${WORK_DIR}/demo.wav" hex LIMIT 4096 HEX)
+string(REGEX MATCHALL ".." hex_bytes "${hex}")
+file(WRITE "${WORK_DIR}/cut.wav" "")
+
+foreach(hex_byte IN LISTS hex_bytes)
+    append_bytes("${WORK_DIR}/cut.wav" 0x${hex_byte} 1)
+endforeach()
+
+write_wav(whole.wav 1 2 16 19200 19200)
+write_wav(empty.wav 1 2 16 0 0)
+write_wav(mu-law.wav 7 1 8 100 100)
+write_wav(double.wav 3 2 64 160 160)
+file(WRITE "${WORK_DIR}/sound.aiff" "FORM1234AIFFCOMM")
+file(WRITE "${WORK_DIR}/flac-named.wav" "fLaC stream")
+file(MAKE_DIRECTORY "${WORK_DIR}/folder.wav")
+
+# A whole file of that kind is read.
+check_render(0 "whole.wav")
+
+if(NOT last_output MATCHES "whole\\.wav, 2 channels, 48000 Hz, 0\\.10 s")
+    message("FAIL: whole.wav was not read as 0.1 s of stereo:\n${last_output}")
+    math(EXPR failures "${failures} + 1")
+endif()
+
 # Each row: the arguments (separated by |), then after " => " a regular expression that the
 # error line must match.
 set(bad_invocations
@@ -97,7 +167,15 @@ set(bad_invocations
     "--plugin|missing.vst3|--out|failed.wav => no such file"
     "--plugin|not-a-plugin.so|--out|failed.wav => not a VST plug-in"
     "--out|no-such-folder/out.wav => no such directory"
-    "--bogus => unknown option")
+    "--bogus => unknown option"
+    "header-only.wav|--out|failed.wav => truncated: the file holds 0 of the 1440000 frames its header claims"
+    "cut.wav|--out|failed.wav => truncated: the file holds [1-9][0-9]* of the 384000 frames"
+    "empty.wav|--out|failed.wav => no audio frames"
+    "mu-law.wav|--out|failed.wav => unsupported WAV encoding \\(µ-law\\)"
+    "double.wav|--out|failed.wav => unsupported WAV encoding \\(64-bit float\\)"
+    "sound.aiff|--out|failed.wav => AIFF file. only WAV files"
+    "flac-named.wav|--out|failed.wav => FLAC file. only WAV files"
+    "folder.wav|--out|failed.wav => is a directory")
 
 foreach(row IN LISTS bad_invocations)
     string(REGEX MATCH "^(.*) => (.*)$" matched "${row}")
