@@ -8,6 +8,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <filesystem>
 #include <iostream>
 
 namespace
@@ -223,26 +224,64 @@ namespace
         return juce::Time::highResolutionTicksToSeconds (ticks);
     }
 
-    juce::String writeOutput (const juce::File& file, const Audio& audio)
+    // True when both name one file, through any spelling or link.
+    bool isSameFile (const juce::File& a, const juce::File& b)
     {
-        const auto name = "cannot write '" + file.getFullPathName() + "'";
+        const auto path = [] (const juce::File& file) { return std::filesystem::u8path (file.getFullPathName().toStdString()); };
+        std::error_code error;
+        return std::filesystem::equivalent (path (a), path (b), error);
+    }
+
+    // Why the output cannot be written where asked, found before anything is processed.
+    juce::String outputProblem (const RenderOptions& options)
+    {
+        const auto name = "cannot write '" + options.output.getFullPathName() + "': ";
+
+        if (! options.output.getParentDirectory().isDirectory())
+            return name + "no such directory";
+
+        if (options.output.isDirectory())
+            return name + "is a directory";
+
+        if (options.input != juce::File() && isSameFile (options.input, options.output))
+            return name + "same file as the input";
+
+        return {};
+    }
+
+    // Returns the reason the file could not be written, or an empty string.
+    juce::String writeWav (const juce::File& file, const Audio& audio)
+    {
         auto stream = std::make_unique<juce::FileOutputStream> (file);
 
-        if (stream->failedToOpen() || ! stream->setPosition (0) || stream->truncate().failed())
-            return name;
+        if (stream->failedToOpen())
+            return stream->getStatus().getErrorMessage();
 
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), audio.sampleRate, (unsigned int) audio.samples.getNumChannels(), 32, {}, 0));
 
         if (writer == nullptr)
-            return name + ": no WAV writer for this format";
+            return "no WAV writer for this format";
 
         stream.release(); // now owned by the writer
 
         if (! writer->writeFromAudioSampleBuffer (audio.samples, 0, audio.samples.getNumSamples()))
-            return name + ": write error";
+            return "write error";
 
         return {};
+    }
+
+    // Writes beside the target and moves the file over it only when complete, so that a failed
+    // write leaves no partial file behind, nor spoils an older one.
+    juce::String writeOutput (const juce::File& file, const Audio& audio)
+    {
+        const auto name = "cannot write '" + file.getFullPathName() + "': ";
+        juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+
+        if (auto reason = writeWav (temporary.getFile(), audio); reason.isNotEmpty())
+            return name + reason;
+
+        return temporary.overwriteTargetFileWithTemporary() ? juce::String() : name + "cannot replace it";
     }
 
     juce::String levels (const juce::AudioBuffer<float>& samples)
@@ -288,8 +327,9 @@ namespace
             audio = makeDemo();
         }
 
-        if (options.output != juce::File() && ! options.output.getParentDirectory().isDirectory())
-            return "cannot write '" + options.output.getFullPathName() + "': no such directory";
+        if (options.output != juce::File())
+            if (auto problem = outputProblem (options); problem.isNotEmpty())
+                return problem;
 
         juce::String error;
         auto plugin = loadPlugin (options.pluginPath, audio, options.blockSize, error);

@@ -141,6 +141,7 @@ write_wav(double.wav 3 2 64 160 160)
 file(WRITE "${WORK_DIR}/sound.aiff" "FORM1234AIFFCOMM")
 file(WRITE "${WORK_DIR}/flac-named.wav" "fLaC stream")
 file(MAKE_DIRECTORY "${WORK_DIR}/folder.wav")
+file(CREATE_LINK "${WORK_DIR}/demo.wav" "${WORK_DIR}/hard-link.wav")
 
 # A whole file of that kind is read.
 check_render(0 "whole.wav")
@@ -175,7 +176,17 @@ set(bad_invocations
     "double.wav|--out|failed.wav => unsupported WAV encoding \\(64-bit float\\)"
     "sound.aiff|--out|failed.wav => AIFF file. only WAV files"
     "flac-named.wav|--out|failed.wav => FLAC file. only WAV files"
-    "folder.wav|--out|failed.wav => is a directory")
+    "folder.wav|--out|failed.wav => is a directory"
+    "demo.wav|--out|folder.wav => cannot write .* is a directory"
+    "demo.wav|--out|demo.wav => same file as the input"
+    "demo.wav|--out|hard-link.wav => same file as the input")
+
+# Creating a symbolic link may need a privilege on Windows.
+file(CREATE_LINK "${WORK_DIR}/demo.wav" "${WORK_DIR}/soft-link.wav" SYMBOLIC RESULT link_error)
+
+if(link_error EQUAL 0)
+    list(APPEND bad_invocations "demo.wav|--out|soft-link.wav => same file as the input")
+endif()
 
 foreach(row IN LISTS bad_invocations)
     string(REGEX MATCH "^(.*) => (.*)$" matched "${row}")
