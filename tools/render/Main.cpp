@@ -2,6 +2,7 @@
 // plug-in (VST3 or VST2) and prints the input and output levels and the processing speed.
 
 #include "DemoProgramme.h"
+#include "ProgressLine.h"
 #include "RenderOptions.h"
 #include "WavHeader.h"
 
@@ -203,9 +204,11 @@ namespace
         juce::AudioBuffer<Sample> block (audio.getNumChannels(), blockSize);
         juce::MidiBuffer midi;
         juce::int64 ticks = 0;
+        ProgressLine progress;
 
         for (int start = 0; start < audio.getNumSamples(); start += blockSize)
         {
+            progress.update ((double) start / audio.getNumSamples());
             const auto length = std::min (blockSize, audio.getNumSamples() - start);
             block.setSize (audio.getNumChannels(), length, false, false, true);
 

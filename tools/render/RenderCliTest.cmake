@@ -151,6 +151,27 @@ if(NOT last_output MATCHES "whole\\.wav, 2 channels, 48000 Hz, 0\\.10 s")
     math(EXPR failures "${failures} + 1")
 endif()
 
+# A render of a minute of silence in 1-sample blocks is long enough to show its progress on a
+# terminal, but stderr is not one here: it stays empty (checked by check_render).
+write_wav(minute.wav 1 2 16 11520000 11520000)
+check_render(0 "minute.wav|--block|1")
+
+# On a terminal it shows "rendering N%" a few times, then erases it before the summary. The
+# util-linux `script` gives the tool a terminal; without it this check is left out.
+find_program(SCRIPT_COMMAND script)
+
+if(CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux" AND SCRIPT_COMMAND)
+    execute_process(COMMAND "${SCRIPT_COMMAND}" -qec "'${RENDER}' minute.wav --block 1" /dev/null
+        WORKING_DIRECTORY "${WORK_DIR}"
+        RESULT_VARIABLE code
+        OUTPUT_VARIABLE terminal)
+
+    if(NOT code EQUAL 0 OR NOT terminal MATCHES "^(\rrendering [0-9]+%)+\r +\rplug-in ")
+        message("FAIL: a long render on a terminal shows no progress line, or does not erase it:\n${terminal}")
+        math(EXPR failures "${failures} + 1")
+    endif()
+endif()
+
 # Each row: the arguments (separated by |), then after " => " a regular expression that the
 # error line must match.
 set(bad_invocations
