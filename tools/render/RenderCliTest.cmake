@@ -62,6 +62,7 @@ function(check_render expected_code arguments)
     endif()
 
     set(last_output "${out}" PARENT_SCOPE)
+    set(last_error "${err}" PARENT_SCOPE)
 endfunction()
 
 # End to end: the demo through the VST3, then that file through the VST2 in double precision.
@@ -79,6 +80,25 @@ endif()
 
 check_render(0 "demo.wav|--vst2|--double|--block|100|--set|Safe=1|--out|again.wav")
 check_render(0 "--help")
+set(help "${last_output}")
+
+# --help names every parameter that the plug-in lists (the VST2 lists only its own, the VST3
+# adds the framework's Bypass) and says what Level means.
+check_render(1 "--vst2|--set|Volume=0.5" "known: ")
+string(REGEX REPLACE ".*\\(known: (.*)\\)\n$" "\\1" parameter_names "${last_error}")
+string(REPLACE ", " ";" parameter_names "${parameter_names}")
+
+foreach(name IN LISTS parameter_names)
+    if(NOT help MATCHES "\n  ${name} ")
+        message("FAIL: --help does not describe the parameter ${name}:\n${help}")
+        math(EXPR failures "${failures} + 1")
+    endif()
+endforeach()
+
+if(NOT help MATCHES "Level +[^\n]*VALUE x 18 dB")
+    message("FAIL: --help does not say that Level gives VALUE x 18 dB of drive:\n${help}")
+    math(EXPR failures "${failures} + 1")
+endif()
 
 # CMake's strings hold NUL bytes, but only a JSON escape can spell one.
 string(JSON nul GET [=[["\u0000"]]=] 0)
