@@ -2,11 +2,14 @@
 // plug-in (VST3 or VST2) and prints the input and output levels and the processing speed.
 
 #include "DemoProgramme.h"
+#include "ProgressLine.h"
 #include "RenderOptions.h"
+#include "WavHeader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <filesystem>
 #include <iostream>
 
 namespace
@@ -22,9 +25,50 @@ namespace
         juce::String description;
     };
 
+    // Why the file is refused before the framework's reader opens it, or nothing: only WAV
+    // files in an encoding that the reader decodes go on.
+    juce::String headerProblem (const WavHeader& header)
+    {
+        if (header.container.isEmpty())
+            return "not a WAV file";
+
+        if (header.container != "WAV")
+            return header.container + " file; only WAV files (PCM or 32-bit float) are read";
+
+        if (header.formatTag < 0)
+            return "damaged WAV header (no format chunk)";
+
+        if (! header.hasReadableEncoding())
+            return "unsupported WAV encoding (" + header.encodingName() + "); only PCM of 8, 16, 24 or 32 bits and 32-bit float are read";
+
+        return {};
+    }
+
+    // The reader pads a data chunk that the file cuts short with silence, so the frames its
+    // header claims are checked against the bytes the file holds after the chunk's start.
+    juce::String lengthProblem (const juce::AudioFormatReader& reader, const WavHeader& header)
+    {
+        const auto bytesPerFrame = (juce::int64) (reader.numChannels * reader.bitsPerSample / 8);
+        const auto framesPresent = header.bytesAfterDataStart / bytesPerFrame;
+
+        if (reader.lengthInSamples == 0)
+            return "no audio frames";
+
+        if (framesPresent < reader.lengthInSamples)
+            return "truncated: the file holds " + juce::String (framesPresent) + " of the " + juce::String (reader.lengthInSamples) + " frames its header claims";
+
+        if (reader.lengthInSamples > std::numeric_limits<int>::max())
+            return "too long";
+
+        return {};
+    }
+
     juce::String readInput (const juce::File& file, Audio& audio)
     {
         const auto name = "cannot read '" + file.getFullPathName() + "': ";
+
+        if (file.isDirectory())
+            return name + "is a directory";
 
         if (! file.existsAsFile())
             return name + "no such file";
@@ -37,17 +81,23 @@ namespace
         if (stream == nullptr)
             return name + "cannot open";
 
+        const auto header = readWavHeader (*stream);
+
+        if (auto problem = headerProblem (header); problem.isNotEmpty())
+            return name + problem;
+
+        stream->setPosition (0);
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (stream.release(), true));
 
         if (reader == nullptr)
-            return name + "not a WAV file";
+            return name + "damaged WAV header";
 
         if (reader->numChannels < 1 || reader->numChannels > 2)
             return name + juce::String (reader->numChannels) + " channels; only mono and stereo can be processed";
 
-        if (reader->lengthInSamples > std::numeric_limits<int>::max())
-            return name + "too long";
+        if (auto problem = lengthProblem (*reader, header); problem.isNotEmpty())
+            return name + problem;
 
         audio.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
 
@@ -154,9 +204,11 @@ namespace
         juce::AudioBuffer<Sample> block (audio.getNumChannels(), blockSize);
         juce::MidiBuffer midi;
         juce::int64 ticks = 0;
+        ProgressLine progress;
 
         for (int start = 0; start < audio.getNumSamples(); start += blockSize)
         {
+            progress.update ((double) start / audio.getNumSamples());
             const auto length = std::min (blockSize, audio.getNumSamples() - start);
             block.setSize (audio.getNumChannels(), length, false, false, true);
 
@@ -175,26 +227,64 @@ namespace
         return juce::Time::highResolutionTicksToSeconds (ticks);
     }
 
-    juce::String writeOutput (const juce::File& file, const Audio& audio)
+    // True when both name one file, through any spelling or link.
+    bool isSameFile (const juce::File& a, const juce::File& b)
     {
-        const auto name = "cannot write '" + file.getFullPathName() + "'";
+        const auto path = [] (const juce::File& file) { return std::filesystem::u8path (file.getFullPathName().toStdString()); };
+        std::error_code error;
+        return std::filesystem::equivalent (path (a), path (b), error);
+    }
+
+    // Why the output cannot be written where asked, found before anything is processed.
+    juce::String outputProblem (const RenderOptions& options)
+    {
+        const auto name = "cannot write '" + options.output.getFullPathName() + "': ";
+
+        if (! options.output.getParentDirectory().isDirectory())
+            return name + "no such directory";
+
+        if (options.output.isDirectory())
+            return name + "is a directory";
+
+        if (options.input != juce::File() && isSameFile (options.input, options.output))
+            return name + "same file as the input";
+
+        return {};
+    }
+
+    // Returns the reason the file could not be written, or an empty string.
+    juce::String writeWav (const juce::File& file, const Audio& audio)
+    {
         auto stream = std::make_unique<juce::FileOutputStream> (file);
 
-        if (stream->failedToOpen() || ! stream->setPosition (0) || stream->truncate().failed())
-            return name;
+        if (stream->failedToOpen())
+            return stream->getStatus().getErrorMessage();
 
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), audio.sampleRate, (unsigned int) audio.samples.getNumChannels(), 32, {}, 0));
 
         if (writer == nullptr)
-            return name + ": no WAV writer for this format";
+            return "no WAV writer for this format";
 
         stream.release(); // now owned by the writer
 
         if (! writer->writeFromAudioSampleBuffer (audio.samples, 0, audio.samples.getNumSamples()))
-            return name + ": write error";
+            return "write error";
 
         return {};
+    }
+
+    // Writes beside the target and moves the file over it only when complete, so that a failed
+    // write leaves no partial file behind, nor spoils an older one.
+    juce::String writeOutput (const juce::File& file, const Audio& audio)
+    {
+        const auto name = "cannot write '" + file.getFullPathName() + "': ";
+        juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+
+        if (auto reason = writeWav (temporary.getFile(), audio); reason.isNotEmpty())
+            return name + reason;
+
+        return temporary.overwriteTargetFileWithTemporary() ? juce::String() : name + "cannot replace it";
     }
 
     juce::String levels (const juce::AudioBuffer<float>& samples)
@@ -240,8 +330,9 @@ namespace
             audio = makeDemo();
         }
 
-        if (options.output != juce::File() && ! options.output.getParentDirectory().isDirectory())
-            return "cannot write '" + options.output.getFullPathName() + "': no such directory";
+        if (options.output != juce::File())
+            if (auto problem = outputProblem (options); problem.isNotEmpty())
+                return problem;
 
         juce::String error;
         auto plugin = loadPlugin (options.pluginPath, audio, options.blockSize, error);

@@ -7,8 +7,8 @@
 const char* const renderUsage =
     "usage: kelvra_render [input.wav] [options]\n"
     "\n"
-    "Renders a WAV file (or, without one, a built-in demo programme) through the built\n"
-    "Kelvra plug-in and prints the input and output peak and RMS levels.\n"
+    "Renders a WAV file (PCM or 32-bit float; without one, a built-in demo programme) through\n"
+    "the built Kelvra plug-in and prints the input and output peak and RMS levels.\n"
     "\n"
     "  --out FILE       write the processed audio to FILE (32-bit float WAV)\n"
     "  --set NAME=VALUE set a parameter by name to a normalised value from 0 to 1,\n"
@@ -17,7 +17,14 @@ const char* const renderUsage =
     "  --double         process in double precision (default single)\n"
     "  --plugin PATH    load this .vst3 bundle or VST2 .so (default: the built Kelvra.vst3)\n"
     "  --vst2           load the built VST2 Kelvra.so\n"
-    "  --help           show this text\n";
+    "  --help           show this text\n"
+    "\n"
+    "Parameters for --set (a switch is on from 0.5; only Enable is on by default):\n"
+    "  Enable    on processes; off passes the audio through untouched\n"
+    "  Level     the drive, linear in dB: VALUE x 18 dB, from 0 to +18 dB (default 0)\n"
+    "  Turbo     switches to a second chain with a low-band compressor and a saturator\n"
+    "  Safe      starts either chain with a slow-release limiter\n"
+    "  Monitor   divides the output by the drive, to judge the sound at matched loudness\n";
 
 juce::String builtVst3Path()
 {
