@@ -2,8 +2,8 @@
 //
 //     kelvra_contactsheet <output.png>
 //
-// Left: Enable, Turbo, Safe and Monitor off; right: all four on. Both show the dB readout 18.0
-// and the fader at Level 0.5.
+// Left: Enable, Turbo, Safe and Monitor off; right: all four on. Both show Level 0.5: the fader
+// at mid-travel and the readout at 9.0 dB.
 
 #include "EditorFace.h"
 #include "Lettering.h"

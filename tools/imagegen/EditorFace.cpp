@@ -87,7 +87,7 @@ Image drawEditorFace (const FaceState& state)
     if (state.decibel)
         g.drawImageAt (embedded (BinaryData::unit_db_png, BinaryData::unit_db_pngSize), 82, 13);
 
-    drawReadout (g, state.displayValue);
+    drawReadout (g, (double) state.level * (state.decibel ? 18.0 : 100.0));
 
     // The child controls, bottom to top.
     drawSwitch (g, embedded (BinaryData::enable_button_png, BinaryData::enable_button_pngSize), { 12, 10 }, state.enable);

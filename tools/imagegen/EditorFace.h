@@ -11,8 +11,7 @@ struct FaceState
 {
     bool enable = true, turbo = false, safe = false, monitor = false;
     bool decibel = true;
-    double displayValue = 18.0;
-    float level = 0.5f;
+    float level = 0.5f; // the readout shows it as the editor does: Level x 18 in dB, else x 100
 };
 
 juce::Image drawEditorFace (const FaceState& state);
