@@ -2,12 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
-#include <atomic>
-
 // The one request of an instance's update check: a GET whose answer matters only by its
 // status code. run() blocks the calling thread until the answer has arrived or the attempt
-// has failed, within the connection time-out; cancel(), from any other thread, makes it end
-// at once, so that an instance can be destroyed without waiting for the network.
+// has failed, within the time-outs; cancel(), from any other thread, makes the request end
+// at its next step, so that an instance can be destroyed without waiting for the network.
 class UpdateRequest final
 {
 public:
@@ -23,7 +21,6 @@ public:
 private:
     const juce::URL address;
     juce::WebInputStream stream;
-    std::atomic<bool> cancelled { false };
 
     JUCE_DECLARE_NON_COPYABLE (UpdateRequest)
 };

@@ -25,6 +25,7 @@ namespace
     using Reply = LoopbackHttpServer::Reply;
 
     const auto checkTimeOut = 3000ms;
+    const auto nameLookupAttempt = 1000ms; // the check's own bound on a name server's answer
 
     std::string aimedAddress;
 
@@ -239,9 +240,7 @@ TEST (UpdateCheck, TwoInstancesEachAskAndKeepTheirOwnFlag)
 
 //==============================================================================
 // A name server that never answers: the system resolver then waits for its own time-outs (two
-// attempts of 5 s at every query here), which the connection time-out does not cover. The C
-// library keeps its resolver threads for a while in the network they were started in, so
-// each of these tests needs a process of its own, as CTest runs them.
+// attempts of 5 s at every query here), which the connection time-out does not cover.
 namespace
 {
     class SilentNameServerTest : public testing::Test
@@ -264,7 +263,9 @@ namespace
     };
 }
 
-TEST_F (SilentNameServerTest, DestructionDoesNotWaitForTheNameServer)
+// The check gives up on the name after one attempt of one second per name server (one here),
+// and the destruction waits for no more than that.
+TEST_F (SilentNameServerTest, DestructionWaitsForOneLookupAttemptAtMost)
 {
     auto processor = std::make_unique<KelvraAudioProcessor>();
     std::this_thread::sleep_for (300ms);
@@ -273,11 +274,11 @@ TEST_F (SilentNameServerTest, DestructionDoesNotWaitForTheNameServer)
     processor.reset();
     const auto waited = millisecondsOf (Clock::now() - start);
 
-    EXPECT_LT (waited, 1000);
+    EXPECT_LT (waited, millisecondsOf (nameLookupAttempt));
     RecordProperty ("destructionMilliseconds", (int) waited);
 }
 
-TEST_F (SilentNameServerTest, CheckGivesUpWithinItsTimeOut)
+TEST_F (SilentNameServerTest, CheckGivesUpAfterOneLookupAttempt)
 {
     const auto start = Clock::now();
     KelvraAudioProcessor processor;
@@ -285,9 +286,9 @@ TEST_F (SilentNameServerTest, CheckGivesUpWithinItsTimeOut)
     const auto took = millisecondsOf (Clock::now() - start);
 
     EXPECT_FALSE (processor.updateAvailable.load());
-    // It waited for the silent name server until its time-out, and no longer.
-    EXPECT_GE (took, millisecondsOf (checkTimeOut - 100ms));
-    EXPECT_LT (took, millisecondsOf (checkTimeOut + 1s));
+    // It waited for the silent name server for one attempt, not for the system's time-outs.
+    EXPECT_GE (took, millisecondsOf (nameLookupAttempt - 100ms));
+    EXPECT_LT (took, millisecondsOf (nameLookupAttempt + 1s));
     RecordProperty ("checkMilliseconds", (int) took);
 }
 
