@@ -4,7 +4,7 @@
 
 #include <processor/KelvraAudioProcessor.h>
 
-#include <DemoProgramme.h>
+#include <TestSignals.h>
 
 #include <benchmark/benchmark.h>
 
@@ -39,7 +39,7 @@ namespace
     {
         static const auto buffer = []
         {
-            const auto source = demo::makeProgramme (sampleRate, programmeSeconds, 1.0);
+            const auto source = signals::makeProgramme (sampleRate, programmeSeconds, 1.0);
             juce::AudioBuffer<Sample> result (2, (int) source.left.size());
 
             for (int i = 0; i < result.getNumSamples(); ++i)
@@ -69,9 +69,9 @@ namespace
         KelvraAudioProcessor processor;
         processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor.prepareToPlay (sampleRate, blockSize);
-        *processor.levelParam = level;
-        *processor.turboParam = chain.turbo;
-        *processor.safeParam = chain.safe;
+        *processor.parameters().levelParam = level;
+        *processor.parameters().turboParam = chain.turbo;
+        *processor.parameters().safeParam = chain.safe;
 
         const auto& source = programme<Sample>();
         juce::AudioBuffer<Sample> block (2, blockSize);
@@ -91,33 +91,32 @@ namespace
         reportCost (state);
     }
 
-    struct Floor
+    LimiterEngine::Controls controlsOf (const Chain& chain)
     {
-        double peak;
-        bool use;
-    };
+        LimiterEngine::Controls controls;
+        controls.drive = LimiterEngine::driveGain (level);
+        controls.safeGain = LimiterEngine::safeGainOf (level);
+        controls.turbo = chain.turbo;
+        controls.safe = chain.safe;
+        return controls;
+    }
 
-    // The floor the processor hands the engine before each frame (the block levels smoothed
-    // with 14 ms), so that the bare engine meets the same gain reductions and does the same work.
-    std::vector<Floor> floorTrace (const Chain& chain, double drive, double safeGain)
+    // The floor the processor hands the engine with each frame, so that the bare engine meets
+    // the same gain reductions and does the same work.
+    std::vector<LimiterEngine::Floor> floorTrace (const LimiterEngine::Controls& controls)
     {
         const auto& source = programme<double>();
-        const auto coefficient = std::exp (-1000.0 / (sampleRate * 14.0));
-        const auto gain = chain.safe ? safeGain : drive;
-        double peakSmoothed = 0.0, rmsSmoothed = 0.0;
-        std::vector<Floor> trace;
+        LoudnessFloor floor;
+        floor.prepare (sampleRate);
+        std::vector<LimiterEngine::Floor> trace;
 
         for (int start = 0; start + blockSize <= source.getNumSamples(); start += blockSize)
         {
-            const auto peak = source.getMagnitude (start, blockSize) * gain;
-            const auto rms = (source.getRMSLevel (1, start, blockSize) * gain + source.getRMSLevel (0, start, blockSize) * gain) * 0.5;
+            const double* channels[] = { source.getReadPointer (0, start), source.getReadPointer (1, start) };
+            floor.measureBlock (channels, 2, blockSize, false, controls);
 
             for (int i = 0; i < blockSize; ++i)
-            {
-                peakSmoothed = (1.0 - coefficient) * peak + coefficient * peakSmoothed;
-                rmsSmoothed = (1.0 - coefficient) * rms + coefficient * rmsSmoothed;
-                trace.push_back ({ peakSmoothed, rmsSmoothed > 0.5 * peakSmoothed });
-            }
+                trace.push_back (floor.next());
         }
 
         return trace;
@@ -126,12 +125,11 @@ namespace
     void engineCost (benchmark::State& state, Chain chain)
     {
         LimiterEngine engine;
-        const auto drive = std::exp ((((double) level * 18.0) / 20.0) * LimiterEngine::ln10);
-        const auto safeGain = std::exp ((((double) level * 6.0) / 20.0) * LimiterEngine::ln10);
-        engine.updateCrossover (sampleRate, false, 50.0);
+        const auto controls = controlsOf (chain);
+        engine.startBlock (sampleRate, false);
 
         const auto& source = programme<double>();
-        const auto floors = floorTrace (chain, drive, safeGain);
+        const auto floors = floorTrace (controls);
         std::vector<double> outL (blockSize), outR (blockSize);
         int blockIndex = 0;
 
@@ -142,11 +140,7 @@ namespace
             const auto* floor = floors.data() + blockIndex * blockSize;
 
             for (int i = 0; i < blockSize; ++i)
-            {
-                engine.peakFloor = floor[i].peak;
-                engine.useFloor = floor[i].use;
-                engine.processSample (inL[i], inR[i], outL[(size_t) i], outR[(size_t) i], sampleRate, drive, safeGain, 0.01, 0.2, false, chain.turbo, chain.safe, false);
-            }
+                engine.processSample (inL[i], inR[i], outL[(size_t) i], outR[(size_t) i], controls, floor[i]);
 
             benchmark::DoNotOptimize (outL.data());
             benchmark::DoNotOptimize (outR.data());

@@ -1,4 +1,4 @@
-// LimiterEngine::processSample per chain on a stereo 48 kHz programme at Level 0.75, next to
+// LimiterEngine::processSample per chain on the stereo 48 kHz demo programme at Level 0.75, next to
 // the bare log10 and exp calls the chain makes per stereo frame.
 //
 // Calls per stereo frame (one level and one gain per channel and gain computer; a level of an
@@ -8,7 +8,9 @@
 //   Turbo:        stages 1, 2 + final ceiling     6 log10, 6 exp (+ 2 pow in the waveshaper)
 //   Turbo + Safe: stages 0, 1, 2 + final ceiling  8 log10, 8 exp (+ 2 pow in the waveshaper)
 
-#include "LimiterEngine.h"
+#include <LimiterEngine.h>
+#include <LoudnessFloor.h>
+#include <TestSignals.h>
 
 #include <benchmark/benchmark.h>
 
@@ -24,103 +26,34 @@ constexpr int framesPerIteration = 48000;
 constexpr double ln10Single = 2.3025851249694824;
 constexpr double level = 0.75;
 
-const double drive = std::exp (((level * 18.0) / 20.0) * ln10Single);
-const double safeGain = std::exp (((level * 6.0) / 20.0) * ln10Single);
+const double drive = LimiterEngine::driveGain (level);
+const double safeGain = LimiterEngine::safeGainOf (level);
 
-/** A deterministic drums-and-bass-like stereo mix at 120 bpm, peaks between -6 and 0 dBFS. */
+/** The demo programme at -1 dBFS, with the floor the processor would hand the engine at
+    each frame (512-sample blocks). */
 struct Programme
 {
     std::vector<double> left, right;
-    std::vector<double> peakFloor; // the processor's smoothed block peak, per frame
-    std::vector<char> useFloor;
+    std::vector<LimiterEngine::Floor> floors;
 
     Programme()
-        : left (programmeFrames)
-        , right (programmeFrames)
-        , peakFloor (programmeFrames)
-        , useFloor (programmeFrames)
     {
-        const double twoPi = 6.283185307179586;
-        const int beat = 24000; // 0.5 s
-        std::uint32_t noiseState = 0x12345678u;
-        const auto noise = [&noiseState]
-        {
-            noiseState = noiseState * 1664525u + 1013904223u;
-            return static_cast<double> (noiseState >> 8) / 8388608.0 - 1.0;
-        };
+        auto material = signals::makeProgramme (sampleRate, (double) programmeFrames / sampleRate, 0.8912509381337456);
+        left = std::move (material.left);
+        right = std::move (material.right);
 
-        double kickPhase = 0.0, snareTone = 0.0, hatHigh = 0.0, hatPrevious = 0.0;
-
-        for (int n = 0; n < programmeFrames; ++n)
-        {
-            const int inBeat = n % beat;
-            const int beatIndex = n / beat;
-            const double t = inBeat / sampleRate;
-
-            // Kick on every beat: a falling 90 -> 45 Hz sine with a fast decay.
-            kickPhase = inBeat == 0 ? 0.0 : kickPhase + twoPi * (45.0 + 45.0 * std::exp (-t * 30.0)) / sampleRate;
-            const double kick = 0.55 * std::exp (-t * 9.0) * std::sin (kickPhase);
-
-            // Snare on beats 2 and 4: noise and a 190 Hz body.
-            snareTone = beatIndex % 2 == 1 ? std::sin (twoPi * 190.0 * t) : 0.0;
-            const double snareEnvelope = beatIndex % 2 == 1 ? std::exp (-t * 22.0) : 0.0;
-            const double snare = snareEnvelope * (0.25 * noise() + 0.15 * snareTone);
-
-            // Hi-hat on every eighth: high-passed noise.
-            const double white = noise();
-            hatHigh = 0.6 * (hatHigh + white - hatPrevious);
-            hatPrevious = white;
-            const double hat = 0.12 * std::exp (-((n % (beat / 2)) / sampleRate) * 60.0) * hatHigh;
-
-            // Bass: 55 Hz with two harmonics, following the beat.
-            const double bassEnvelope = 0.6 + 0.4 * std::exp (-t * 4.0);
-            const double bassPhase = twoPi * 55.0 * n / sampleRate;
-            const double bass = 0.3 * bassEnvelope * (std::sin (bassPhase) + 0.3 * std::sin (2.0 * bassPhase) + 0.1 * std::sin (3.0 * bassPhase));
-
-            // A pad, slightly different per side.
-            const double pad = 0.05 * std::sin (twoPi * 330.0 * n / sampleRate) + 0.04 * std::sin (twoPi * 523.3 * n / sampleRate);
-
-            left[(std::size_t) n] = kick + bass + 0.9 * snare + 1.1 * hat + pad;
-            right[(std::size_t) n] = kick + bass + 1.1 * snare + 0.8 * hat - pad;
-        }
-
-        // Peaks at -1 dBFS.
-        double programmePeak = 0.0;
-
-        for (int n = 0; n < programmeFrames; ++n)
-            programmePeak = std::max (programmePeak, std::max (std::fabs (left[(std::size_t) n]), std::fabs (right[(std::size_t) n])));
-
-        for (int n = 0; n < programmeFrames; ++n)
-        {
-            left[(std::size_t) n] *= 0.8912509381337456 / programmePeak;
-            right[(std::size_t) n] *= 0.8912509381337456 / programmePeak;
-        }
-
-        // The processor's floor inputs: block (512 frames) peak and RMS, smoothed with 14 ms.
-        const double coef = std::exp (-1000.0 / (sampleRate * 14.0));
-        double peakSmoothed = 0.0, rmsSmoothed = 0.0;
+        LimiterEngine::Controls controls;
+        controls.drive = drive;
+        LoudnessFloor floor;
+        floor.prepare (sampleRate);
 
         for (int start = 0; start < programmeFrames; start += 512)
         {
-            double peak = 0.0, sumL = 0.0, sumR = 0.0;
+            const double* channels[] = { left.data() + start, right.data() + start };
+            floor.measureBlock (channels, 2, 512, false, controls);
 
             for (int n = start; n < start + 512; ++n)
-            {
-                peak = std::max (peak, std::max (std::fabs (left[(std::size_t) n]), std::fabs (right[(std::size_t) n])));
-                sumL += left[(std::size_t) n] * left[(std::size_t) n];
-                sumR += right[(std::size_t) n] * right[(std::size_t) n];
-            }
-
-            peak *= drive;
-            const double rms = (std::sqrt (sumR / 512.0) * drive + std::sqrt (sumL / 512.0) * drive) * 0.5;
-
-            for (int n = start; n < start + 512; ++n)
-            {
-                peakSmoothed = (1.0 - coef) * peak + coef * peakSmoothed;
-                rmsSmoothed = (1.0 - coef) * rms + coef * rmsSmoothed;
-                peakFloor[(std::size_t) n] = peakSmoothed;
-                useFloor[(std::size_t) n] = rmsSmoothed > 0.5 * peakSmoothed;
-            }
+                floors.push_back (floor.next());
         }
     }
 };
@@ -138,16 +71,20 @@ void processChain (benchmark::State& state, bool turbo, bool safe)
     double outL = 0.0, outR = 0.0;
     int position = 0;
 
+    LimiterEngine::Controls controls;
+    controls.drive = drive;
+    controls.safeGain = safeGain;
+    controls.turbo = turbo;
+    controls.safe = safe;
+
     const auto run = [&] (int frames)
     {
-        engine.updateCrossover (sampleRate, false, 50.0);
+        engine.startBlock (sampleRate, false);
 
         for (int i = 0; i < frames; ++i)
         {
             const auto n = (std::size_t) position;
-            engine.peakFloor = p.peakFloor[n];
-            engine.useFloor = p.useFloor[n] != 0;
-            engine.processSample (p.left[n], p.right[n], outL, outR, sampleRate, drive, safeGain, 0.01, 0.2, false, turbo, safe, false);
+            engine.processSample (p.left[n], p.right[n], outL, outR, controls, p.floors[n]);
             benchmark::DoNotOptimize (outL);
             benchmark::DoNotOptimize (outR);
             position = position + 1 == programmeFrames ? 0 : position + 1;

@@ -1,9 +1,8 @@
 #include "LimiterEngine.h"
 
 #include <algorithm>
-#include <iterator>
 
-// Inlines the gain computers into processSample so that their constant arguments fold; the arithmetic is unchanged.
+// Inlines the gain computers into processSample so that their constant settings fold; the arithmetic is unchanged.
 #if defined(__GNUC__)
 #define KELVRA_FLATTEN __attribute__ ((flatten))
 #else
@@ -12,65 +11,38 @@
 
 namespace
 {
-template <typename Array>
-void clearArray (Array& a) noexcept
-{
-    std::fill (std::begin (a), std::end (a), 0.0);
-}
-
-template <typename Array2D>
-void clearArray2D (Array2D& a) noexcept
-{
-    for (auto& row : a)
-        clearArray (row);
-}
-} // namespace
-
-LimiterEngine::LimiterEngine() noexcept
-{
-    peakFloor = 0.0;
-    useFloor = false;
-    reset();
-}
-
-void LimiterEngine::reset() noexcept
-{
-    clearArray2D (stageSmoothed);
-    clearArray2D (stageHeld);
-    clearArray2D (stageLastCurve);
-
-    clearArray (ceilingSmoothed);
-    clearArray (ceilingHeld);
-
-    clearArray2D (hpB0);
-    clearArray2D (hpB1);
-    clearArray2D (hpB2);
-    clearArray2D (hpA1);
-    clearArray2D (hpA2);
-
-    clearArray2D (hpX1);
-    clearArray2D (hpX2);
-    clearArray2D (hpY1);
-    clearArray2D (hpY2);
-
-    clearArray (stageAttackMsKey);
-    clearArray (stageReleaseMsKey);
-    clearArray (stageAttackCoef);
-    clearArray (stageReleaseCoef);
-
-    clearArray (ceilingAttackMsKey);
-    clearArray (ceilingReleaseMsKey);
-    clearArray (ceilingAttackCoef);
-    clearArray (ceilingReleaseCoef);
-
-    clearArray (stageSampleRateKey);
-    clearArray (ceilingSampleRateKey);
-}
+using StageSettings = LimiterEngine::StageSettings;
+using CeilingSettings = LimiterEngine::CeilingSettings;
 
 //==============================================================================
-namespace
-{
-/** Recomputes a user's coefficients only when its times or the sample rate changed. */
+// The chains: their gain stages and ceilings. Every stage's output gain is 1; the input gain
+// is the drive or the safe gain where a chain names it, else 1.
+//
+//   normal        ceiling (floor) -> stage 0 -> stage 1
+//   Safe          ceiling (floor) -> stage 0, fed with the safe gain
+//   Turbo         drive -> 50 Hz split, low band -> stage 1 -> + high band -> waveshaper -> stage 2 -> final ceiling
+//   Turbo + Safe  as Turbo, with stage 0 (fed with the drive) first and the waveshaper's output times 0.7
+
+//                                           threshold  ratio   attack                       release   knee
+constexpr StageSettings normalStage0       { -0.15,     100.0,  0.1,                         0.1,      0.5 };
+constexpr StageSettings normalStage1       { -0.15,     49.5,   0.001,                       0.1,      0.5 };
+constexpr StageSettings safeStage0         { -0.15,     100.0,  0.001,                       3.3,      1.0 };
+constexpr StageSettings turboSafeStage0    { 1.5,       100.0,  LimiterEngine::fastAttackMs, 3500.0,   1.0 };
+constexpr StageSettings turboLowBandStage1 { -0.1,      3.0,    5.0,                         15.0,     1.0 };
+constexpr StageSettings turboStage2        { -0.3,      20.0,   LimiterEngine::fastAttackMs, 0.1,      1.0 };
+
+//                                          attack  release
+constexpr CeilingSettings normalCeiling   { 15.0,   LimiterEngine::fastReleaseMs };
+constexpr CeilingSettings safeCeiling     { 15.0,   3500.0 };
+constexpr CeilingSettings finalCeiling    { 0.001,  0.1 };
+
+// The crossover's Butterworth Q: the single-precision value of 0.7071068, widened to double.
+constexpr double crossoverQ = 0.7071068286895752;
+
+//==============================================================================
+/** Recomputes a user's coefficients only when its times or the sample rate changed. The keys
+    are compared exactly: a user called with alternating times recomputes at every change and
+    keeps its coefficients otherwise (a NaN rate counts as a change). */
 void refreshCoefficients (double sampleRate,
                           double attackMs,
                           double releaseMs,
@@ -80,7 +52,7 @@ void refreshCoefficients (double sampleRate,
                           double& attackCoef,
                           double& releaseCoef) noexcept
 {
-    const bool rateChanged = sampleRate != sampleRateKey; // a NaN on either side counts as a change
+    const bool rateChanged = sampleRate != sampleRateKey;
     sampleRateKey = sampleRate;
 
     if (attackMs != attackMsKey || rateChanged)
@@ -145,134 +117,115 @@ double ceilingCurve (double level) noexcept
 } // namespace
 
 //==============================================================================
-void LimiterEngine::processStage (int stage,
-                                  double inL,
-                                  double inR,
-                                  double& outL,
-                                  double& outR,
-                                  double sampleRate,
-                                  double inputGain,
-                                  double outputGain,
-                                  double thresholdDb,
-                                  double ratio,
-                                  double attackMs,
-                                  double releaseMs,
-                                  double kneeDb,
-                                  bool mono) noexcept
+void LimiterEngine::reset() noexcept
 {
-    refreshCoefficients (sampleRate,
-                         attackMs,
-                         releaseMs,
-                         stageSampleRateKey[stage],
-                         stageAttackMsKey[stage],
-                         stageReleaseMsKey[stage],
-                         stageAttackCoef[stage],
-                         stageReleaseCoef[stage]);
+    state = {};
+}
 
-    const double kneeWidth = kneeDb + 0.01;
-    const double threshold = flush (thresholdDb);
+void LimiterEngine::startBlock (double newSampleRate, bool isMono) noexcept
+{
+    sampleRate = newSampleRate;
+    mono = isMono;
+    updateCrossover (crossoverHz);
+}
+
+//==============================================================================
+LimiterEngine::Pair LimiterEngine::processStage (int stage, Pair in, double inputGain, const StageSettings& settings) noexcept
+{
+    auto& s = state;
+    refreshCoefficients (sampleRate,
+                         settings.attackMs,
+                         settings.releaseMs,
+                         s.stageSampleRateKey[stage],
+                         s.stageAttackMsKey[stage],
+                         s.stageReleaseMsKey[stage],
+                         s.stageAttackCoef[stage],
+                         s.stageReleaseCoef[stage]);
+
+    const double kneeWidth = settings.kneeDb + 0.01;
+    const double threshold = flush (settings.thresholdDb);
     bool slowAttack = false;
 
-    const double xL = inL * inputGain;
+    // The inputs are not flushed: every caller passes a sanitised or computed sample.
+    const double xL = in.left * inputGain;
     const double levelL = flush (levelDb (xL));
-    const double curveL = stageCurve (levelL, threshold, ratio, kneeWidth, stageLastCurve[0][stage], slowAttack);
+    const double curveL = stageCurve (levelL, threshold, settings.ratio, kneeWidth, s.stageLastCurve[0][stage], slowAttack);
     double reduction = levelL - curveL;
 
     double xR = 0.0, curveR = 0.0;
 
     if (! mono)
     {
-        xR = inR * inputGain;
+        xR = in.right * inputGain;
         const double levelR = xR == xL ? levelL : flush (levelDb (xR)); // equal samples, equal levels: one log10
-        curveR = stageCurve (levelR, threshold, ratio, kneeWidth, stageLastCurve[1][stage], slowAttack);
+        curveR = stageCurve (levelR, threshold, settings.ratio, kneeWidth, s.stageLastCurve[1][stage], slowAttack);
         reduction = std::max (reduction, levelR - curveR);
     }
 
-    // While the curve output inside the knee is rising or steady, the attack time doubles for this call.
-    const double attackCoef = slowAttack ? std::exp (-1000.0 / ((2.0 * attackMs) * sampleRate))
-                                         : stageAttackCoef[stage];
-    const double releaseCoef = stageReleaseCoef[stage];
+    // While the curve output inside the knee is rising or steady, the attack time doubles for
+    // this call; the cached coefficient stays.
+    const double attackCoef = slowAttack ? std::exp (-1000.0 / ((2.0 * settings.attackMs) * sampleRate))
+                                         : s.stageAttackCoef[stage];
+    const double releaseCoef = s.stageReleaseCoef[stage];
 
-    detect (reduction, attackCoef, releaseCoef, stageHeld[0][stage], stageSmoothed[0][stage]);
-    double gainL = dbToGain (stageSmoothed[0][stage]);
+    detect (reduction, attackCoef, releaseCoef, s.stageHeld[0][stage], s.stageSmoothed[0][stage]);
+    double gainL = dbToGain (s.stageSmoothed[0][stage]);
 
-    if (gainL >= 1.0 && ratio >= 1.0)
+    if (gainL >= 1.0 && settings.ratio >= 1.0)
         gainL = 1.0;
 
-    outL = (gainL * outputGain) * xL;
-    stageLastCurve[0][stage] = curveL;
+    Pair out { gainL * xL, 0.0 };
+    s.stageLastCurve[0][stage] = curveL;
 
     if (mono)
     {
-        stageHeld[1][stage] = 0.0;
-        stageSmoothed[1][stage] = 0.0;
-        return;
+        s.stageHeld[1][stage] = 0.0;
+        s.stageSmoothed[1][stage] = 0.0;
+        return out;
     }
 
-    detect (reduction, attackCoef, releaseCoef, stageHeld[1][stage], stageSmoothed[1][stage]);
+    detect (reduction, attackCoef, releaseCoef, s.stageHeld[1][stage], s.stageSmoothed[1][stage]);
 
     // Linked channels usually carry the same reduction: reuse the left gain then (same value, same bits).
-    double gainR = stageSmoothed[1][stage] == stageSmoothed[0][stage] ? gainL
-                                                                      : dbToGain (stageSmoothed[1][stage]);
+    double gainR = s.stageSmoothed[1][stage] == s.stageSmoothed[0][stage] ? gainL
+                                                                          : dbToGain (s.stageSmoothed[1][stage]);
 
-    if (gainR >= 1.0 && ratio >= 1.0)
+    if (gainR >= 1.0 && settings.ratio >= 1.0)
         gainR = 1.0;
 
-    outR = (gainR * outputGain) * xR;
-    stageLastCurve[1][stage] = curveR;
+    out.right = gainR * xR;
+    s.stageLastCurve[1][stage] = curveR;
+    return out;
 }
 
-void LimiterEngine::processCeiling (double inL,
-                                    double inR,
-                                    double& outL,
-                                    double& outR,
-                                    double sampleRate,
-                                    double attackMs,
-                                    double releaseMs,
-                                    bool mono) noexcept
+LimiterEngine::Pair LimiterEngine::processCeiling (Pair in, const CeilingSettings& settings, Floor floor) noexcept
 {
-    runCeiling (ceilingIndex, useFloor, inL, inR, outL, outR, sampleRate, attackMs, releaseMs, mono);
+    return runCeiling (ceilingIndex, in, settings, floor);
 }
 
-void LimiterEngine::processFinalCeiling (double inL,
-                                         double inR,
-                                         double& outL,
-                                         double& outR,
-                                         double sampleRate,
-                                         double attackMs,
-                                         double releaseMs,
-                                         bool mono) noexcept
+LimiterEngine::Pair LimiterEngine::processFinalCeiling (Pair in, const CeilingSettings& settings) noexcept
 {
-    runCeiling (finalCeilingIndex, false, inL, inR, outL, outR, sampleRate, attackMs, releaseMs, mono);
+    return runCeiling (finalCeilingIndex, in, settings, {});
 }
 
-void LimiterEngine::runCeiling (int cacheIndex,
-                                bool withFloor,
-                                double inL,
-                                double inR,
-                                double& outL,
-                                double& outR,
-                                double sampleRate,
-                                double attackMs,
-                                double releaseMs,
-                                bool mono) noexcept
+LimiterEngine::Pair LimiterEngine::runCeiling (int cacheIndex, Pair in, const CeilingSettings& settings, Floor floor) noexcept
 {
+    auto& s = state;
     refreshCoefficients (sampleRate,
-                         attackMs,
-                         releaseMs,
-                         ceilingSampleRateKey[cacheIndex],
-                         ceilingAttackMsKey[cacheIndex],
-                         ceilingReleaseMsKey[cacheIndex],
-                         ceilingAttackCoef[cacheIndex],
-                         ceilingReleaseCoef[cacheIndex]);
+                         settings.attackMs,
+                         settings.releaseMs,
+                         s.ceilingSampleRateKey[cacheIndex],
+                         s.ceilingAttackMsKey[cacheIndex],
+                         s.ceilingReleaseMsKey[cacheIndex],
+                         s.ceilingAttackCoef[cacheIndex],
+                         s.ceilingReleaseCoef[cacheIndex]);
 
-    const double floor = peakFloor;
-    const auto reductionOf = [withFloor, floor] (double x) noexcept
+    const auto reductionOf = [floor] (double x) noexcept
     {
         if (x == 0.0)
             return 0.0; // -160 dB whatever the floor: far below the knee
 
-        const double magnitude = withFloor ? std::max (floor, std::fabs (x)) : std::fabs (x);
+        const double magnitude = floor.useFloor ? std::max (floor.peakFloor, std::fabs (x)) : std::fabs (x);
 
         // Under -0.17 dBFS the curve returns the level itself, so the reduction is exactly 0 without a log10.
         if (magnitude < 0.98)
@@ -282,39 +235,41 @@ void LimiterEngine::runCeiling (int cacheIndex,
         return level - ceilingCurve (level);
     };
 
-    const double xL = flush (inL);
+    const double xL = flush (in.left);
     double reduction = reductionOf (xL);
     double xR = 0.0;
 
     if (! mono)
     {
-        xR = flush (inR);
+        xR = flush (in.right);
 
         if (xR != xL)
             reduction = std::max (reduction, reductionOf (xR));
     }
 
-    const double attackCoef = ceilingAttackCoef[cacheIndex];
-    const double releaseCoef = ceilingReleaseCoef[cacheIndex];
+    const double attackCoef = s.ceilingAttackCoef[cacheIndex];
+    const double releaseCoef = s.ceilingReleaseCoef[cacheIndex];
 
-    detect (reduction, attackCoef, releaseCoef, ceilingHeld[0], ceilingSmoothed[0]);
-    const double gainL = dbToGain (ceilingSmoothed[0]);
-    outL = gainL * xL;
+    // The reduction is never negative, so the gain never exceeds 1: no clamp.
+    detect (reduction, attackCoef, releaseCoef, s.ceilingHeld[0], s.ceilingSmoothed[0]);
+    const double gainL = dbToGain (s.ceilingSmoothed[0]);
+    Pair out { gainL * xL, 0.0 };
 
     if (mono)
     {
-        ceilingHeld[1] = 0.0;
-        ceilingSmoothed[1] = 0.0;
-        return;
+        s.ceilingHeld[1] = 0.0;
+        s.ceilingSmoothed[1] = 0.0;
+        return out;
     }
 
-    detect (reduction, attackCoef, releaseCoef, ceilingHeld[1], ceilingSmoothed[1]);
-    const double gainR = ceilingSmoothed[1] == ceilingSmoothed[0] ? gainL : dbToGain (ceilingSmoothed[1]);
-    outR = gainR * xR;
+    detect (reduction, attackCoef, releaseCoef, s.ceilingHeld[1], s.ceilingSmoothed[1]);
+    const double gainR = s.ceilingSmoothed[1] == s.ceilingSmoothed[0] ? gainL : dbToGain (s.ceilingSmoothed[1]);
+    out.right = gainR * xR;
+    return out;
 }
 
 //==============================================================================
-void LimiterEngine::setHighPass (double cutoffHz, double q, double sampleRate, int section, int channel) noexcept
+void LimiterEngine::setHighPass (double cutoffHz, double q, int section, int channel) noexcept
 {
     const double w = cutoffHz * 6.283185307179586 / sampleRate;
     const double c = std::cos (w);
@@ -325,38 +280,38 @@ void LimiterEngine::setHighPass (double cutoffHz, double q, double sampleRate, i
     const double a2 = (1.0 - alpha) * n;
     const double b0 = ((c + 1.0) * n) * 0.5;
 
-    hpB0[channel][section] = b0;
-    hpB1[channel][section] = b0 * -2.0;
-    hpB2[channel][section] = b0;
-    hpA1[channel][section] = a1;
-    hpA2[channel][section] = a2;
+    state.hpB0[channel][section] = b0;
+    state.hpB1[channel][section] = b0 * -2.0;
+    state.hpB2[channel][section] = b0;
+    state.hpA1[channel][section] = a1;
+    state.hpA2[channel][section] = a2;
 }
 
-void LimiterEngine::updateCrossover (double sampleRate, bool mono, double cutoffHz) noexcept
+void LimiterEngine::updateCrossover (double cutoffHz) noexcept
 {
-    // Two Butterworth sections in cascade: a fourth-order Linkwitz-Riley high-pass.
-    constexpr double q = 0.7071068286895752;
-
-    setHighPass (cutoffHz, q, sampleRate, 0, 0);
-    setHighPass (cutoffHz, q, sampleRate, 1, 0);
+    // Two Butterworth sections in cascade: a fourth-order Linkwitz-Riley high-pass. In mono
+    // channel 1 keeps the coefficients it had.
+    setHighPass (cutoffHz, crossoverQ, 0, 0);
+    setHighPass (cutoffHz, crossoverQ, 1, 0);
 
     if (mono)
         return;
 
-    setHighPass (cutoffHz, q, sampleRate, 0, 1);
-    setHighPass (cutoffHz, q, sampleRate, 1, 1);
+    setHighPass (cutoffHz, crossoverQ, 0, 1);
+    setHighPass (cutoffHz, crossoverQ, 1, 1);
 }
 
 double LimiterEngine::filterSample (int section, int channel, double x) noexcept
 {
-    double& x1 = hpX1[channel][section];
-    double& x2 = hpX2[channel][section];
-    double& y1 = hpY1[channel][section];
-    double& y2 = hpY2[channel][section];
+    auto& s = state;
+    double& x1 = s.hpX1[channel][section];
+    double& x2 = s.hpX2[channel][section];
+    double& y1 = s.hpY1[channel][section];
+    double& y2 = s.hpY2[channel][section];
 
     x = flush (x);
-    const double y = flush (x * hpB0[channel][section] + x1 * hpB1[channel][section] + hpB2[channel][section] * x2
-                            - y1 * hpA1[channel][section] - hpA2[channel][section] * y2);
+    const double y = flush (x * s.hpB0[channel][section] + x1 * s.hpB1[channel][section] + s.hpB2[channel][section] * x2
+                            - y1 * s.hpA1[channel][section] - s.hpA2[channel][section] * y2);
 
     x2 = x1;
     y2 = y1;
@@ -376,102 +331,62 @@ double LimiterEngine::saturate (double s) noexcept
 }
 
 //==============================================================================
-KELVRA_FLATTEN void LimiterEngine::processSample (double inL,
-                                                  double inR,
-                                                  double& outL,
-                                                  double& outR,
-                                                  double sampleRate,
-                                                  double drive,
-                                                  double safeGain,
-                                                  double fastAttackMs,
-                                                  double fastReleaseMs,
-                                                  bool mono,
-                                                  bool turbo,
-                                                  bool safe,
-                                                  bool monitor) noexcept
+LimiterEngine::Pair LimiterEngine::limiterChain (Pair x, const Controls& controls, Floor floor) noexcept
 {
-    const auto sanitise = [] (double x) noexcept
+    const Pair driven { x.left * controls.drive, x.right * controls.drive };
+
+    if (! controls.safe)
     {
-        x = flush (x);
-        return std::fabs (x) >= 100000.0 ? 0.0 : x;
-    };
-
-    const double xL = sanitise (inL);
-    const double xR = sanitise (inR);
-
-    // Right-channel results stay 0 in mono, where the gain computers leave them unwritten.
-    double rL = 0.0, rR = 0.0;
-
-    if (! turbo)
-    {
-        const double pL = xL * drive;
-        const double pR = xR * drive;
-        double cL = 0.0, cR = 0.0;
-
-        if (! safe)
-        {
-            double s0L = 0.0, s0R = 0.0;
-            processCeiling (pL, pR, cL, cR, sampleRate, 15.0, fastReleaseMs, mono);
-            processStage (0, cL, cR, s0L, s0R, sampleRate, 1.0, 1.0, -0.15, 100.0, 0.1, 0.1, 0.5, mono);
-            processStage (1, s0L, s0R, rL, rR, sampleRate, 1.0, 1.0, -0.15, 49.5, 0.001, 0.1, 0.5, mono);
-        }
-        else
-        {
-            processCeiling (pL, pR, cL, cR, sampleRate, 15.0, 3500.0, mono);
-            processStage (0, cL, cR, rL, rR, sampleRate, safeGain, 1.0, -0.15, 100.0, 0.001, 3.3, 1.0, mono);
-        }
+        const auto limited = processCeiling (driven, normalCeiling, floor);
+        return processStage (1, processStage (0, limited, 1.0, normalStage0), 1.0, normalStage1);
     }
-    else
-    {
-        double pL = 0.0, pR = 0.0;
 
-        if (safe)
-        {
-            // Limits the driven signal at +1.5 dBFS with a 3.5 s release.
-            processStage (0, xL, xR, pL, pR, sampleRate, drive, 1.0, 1.5, 100.0, fastAttackMs, 3500.0, 1.0, mono);
-        }
-        else
-        {
-            pL = xL * drive;
-            pR = xR * drive;
-        }
+    const auto limited = processCeiling (driven, safeCeiling, floor);
+    return processStage (0, limited, controls.safeGain, safeStage0);
+}
 
-        // The 50 Hz split: the low band is the complement of the high band, and only the left one is formed.
-        // Both channels' sections advance, in mono too, where the right result is then discarded.
-        const double hpL = filterSample (1, 0, filterSample (0, 0, pL));
-        const double hpR = filterSample (1, 1, filterSample (0, 1, pR));
-        const double lowL = pL - hpL;
+LimiterEngine::Pair LimiterEngine::turboChain (Pair x, const Controls& controls) noexcept
+{
+    // With Safe, stage 0 limits the driven signal at +1.5 dBFS with a 3.5 s release.
+    const Pair driven = controls.safe ? processStage (0, x, controls.drive, turboSafeStage0)
+                                      : Pair { x.left * controls.drive, x.right * controls.drive };
 
-        double s1L = 0.0, s1R = 0.0;
-        processStage (1, lowL, lowL, s1L, s1R, sampleRate, 1.0, 1.0, -0.1, 3.0, 5.0, 15.0, 1.0, mono);
+    // The 50 Hz split. The low band is the complement of the high band, and only the left
+    // channel's is formed: both channels get the left low band back, so the right output
+    // carries the left channel's bass and its own highs. Both channels' sections advance, in
+    // mono too, where the right result is then discarded.
+    const double highL = filterSample (1, 0, filterSample (0, 0, driven.left));
+    const double highR = filterSample (1, 1, filterSample (0, 1, driven.right));
+    const double lowL = driven.left - highL;
 
-        double wL = saturate (s1L + hpL);
-        double wR = mono ? 0.0 : saturate (s1R + hpR);
+    const auto low = processStage (1, { lowL, lowL }, 1.0, turboLowBandStage1);
 
-        if (safe)
-        {
-            wL = wL * 0.7;
-            wR = wR * 0.7;
-        }
+    Pair shaped { saturate (low.left + highL), mono ? 0.0 : saturate (low.right + highR) };
 
-        double s2L = 0.0, s2R = 0.0;
-        processStage (2, wL, wR, s2L, s2R, sampleRate, 1.0, 1.0, -0.3, 20.0, fastAttackMs, 0.1, 1.0, mono);
-        processFinalCeiling (s2L, s2R, rL, rR, sampleRate, 0.001, 0.1, mono);
-    }
+    if (controls.safe)
+        shaped = { shaped.left * 0.7, shaped.right * 0.7 };
+
+    return processFinalCeiling (processStage (2, shaped, 1.0, turboStage2), finalCeiling);
+}
+
+KELVRA_FLATTEN void LimiterEngine::processSample (double inL, double inR, double& outL, double& outR, const Controls& controls, Floor floor) noexcept
+{
+    const Pair x { sanitise (inL), sanitise (inR) };
+    const auto result = controls.turbo ? turboChain (x, controls) : limiterChain (x, controls, floor);
 
     // Zero first, so that the left result survives when both outputs are one sample.
     outR = 0.0;
-    outL = rL;
+    outL = result.left;
 
     if (! mono)
-        outR = rR;
+        outR = result.right;
 
     // Monitor divides out the drive only; the safe gain and the Turbo shaping stay.
-    if (monitor)
+    if (controls.monitor)
     {
-        outL = outL / drive;
+        outL = outL / controls.drive;
 
         if (! mono)
-            outR = outR / drive;
+            outR = outR / controls.drive;
     }
 }

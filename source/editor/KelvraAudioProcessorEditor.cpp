@@ -252,13 +252,13 @@ void KelvraAudioProcessorEditor::paint (juce::Graphics& g)
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
 
     // The two backgrounds differ only in the grilles, which glow while Turbo is on.
-    if (audioProcessor.turboParam->get())
+    if (audioProcessor.parameters().turboParam->get())
         drawWholeImage (g, embeddedImage (BinaryData::background_turbo_png, BinaryData::background_turbo_pngSize), 0, 0);
     else
         drawWholeImage (g, embeddedImage (BinaryData::background_png, BinaryData::background_pngSize), 0, 0);
 
     // The background's readout panel has % lit; this copy of it has dB lit instead.
-    if (audioProcessor.isDecibel)
+    if (audioProcessor.isDecibel())
         drawWholeImage (g, embeddedImage (BinaryData::unit_db_png, BinaryData::unit_db_pngSize), 82, 13);
 
     drawReadout (g, displayValue);
@@ -364,7 +364,7 @@ void KelvraAudioProcessorEditor::buttonClicked (juce::Button* button)
     // host hears nothing, and the next tick shows the number in the new unit.
     if (button == &unitButton)
     {
-        audioProcessor.isDecibel = ! audioProcessor.isDecibel;
+        audioProcessor.setDecibel (! audioProcessor.isDecibel());
         return;
     }
 
@@ -388,25 +388,25 @@ void KelvraAudioProcessorEditor::timerCallback()
 {
     // Polled through the typed fields without notification: nothing is echoed to the host.
     if (enableButton != nullptr)
-        enableButton->setToggleState (audioProcessor.enableParam->get(), juce::dontSendNotification);
+        enableButton->setToggleState (audioProcessor.parameters().enableParam->get(), juce::dontSendNotification);
 
     if (levelSlider != nullptr)
-        levelSlider->setValue ((double) audioProcessor.levelParam->get(), juce::dontSendNotification);
+        levelSlider->setValue ((double) audioProcessor.parameters().levelParam->get(), juce::dontSendNotification);
 
-    displayValue = (double) audioProcessor.levelParam->get() * (audioProcessor.isDecibel ? 18.0 : 100.0);
+    displayValue = (double) audioProcessor.parameters().levelParam->get() * (audioProcessor.isDecibel() ? 18.0 : 100.0);
 
     if (turboButton != nullptr)
-        turboButton->setToggleState (audioProcessor.turboParam->get(), juce::dontSendNotification);
+        turboButton->setToggleState (audioProcessor.parameters().turboParam->get(), juce::dontSendNotification);
 
     if (safeButton != nullptr)
-        safeButton->setToggleState (audioProcessor.safeParam->get(), juce::dontSendNotification);
+        safeButton->setToggleState (audioProcessor.parameters().safeParam->get(), juce::dontSendNotification);
 
     if (monitorButton != nullptr)
-        monitorButton->setToggleState (audioProcessor.monitorParam->get(), juce::dontSendNotification);
+        monitorButton->setToggleState (audioProcessor.parameters().monitorParam->get(), juce::dontSendNotification);
 
     if (isShowing())
     {
-        noticeButton.setVisible (audioProcessor.updateAvailable.load());
+        noticeButton.setVisible (audioProcessor.isUpdateAvailable());
         repaint();
     }
 }

@@ -82,7 +82,7 @@ void KelvraAudioProcessorEditor::showAboutWindow()
 {
     const auto texts = textsForCurrentLanguage();
 
-    if (! audioProcessor.updateAvailable.load())
+    if (! audioProcessor.isUpdateAvailable())
     {
         showAboutBox (texts.aboutTitle, texts.aboutBody);
         return;

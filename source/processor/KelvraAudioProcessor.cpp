@@ -16,47 +16,6 @@ namespace
 
     const juce::String pluginName { "Kelvra" };
 
-    const double crossoverHz = 50.0;
-    const double fastAttackMs = 0.01;
-    const double fastReleaseMs = 0.2;
-    const double levelSmoothingMs = 14.0;
-
-    // Block levels are measured on the samples as the engine sees them, so that one bad
-    // sample cannot make the smoothed levels non-finite for the life of the instance.
-    double measurable (double sample) noexcept
-    {
-        return std::isnormal (sample) && std::abs (sample) < 100000.0 ? sample : 0.0;
-    }
-
-    double blockMagnitude (const juce::AudioBuffer<double>& buffer, int numSamples) noexcept
-    {
-        double magnitude = 0.0;
-
-        if (! buffer.hasBeenCleared())
-            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-                for (auto* sample = buffer.getReadPointer (channel), *end = sample + numSamples; sample != end; ++sample)
-                    magnitude = std::max (magnitude, std::abs (measurable (*sample)));
-
-        return magnitude;
-    }
-
-    // Summed in the same order as AudioBuffer::getRMSLevel.
-    double blockRms (const juce::AudioBuffer<double>& buffer, int channel, int numSamples) noexcept
-    {
-        if (numSamples <= 0 || buffer.hasBeenCleared())
-            return 0.0;
-
-        double sum = 0.0;
-
-        for (auto* sample = buffer.getReadPointer (channel), *end = sample + numSamples; sample != end; ++sample)
-        {
-            const auto value = measurable (*sample);
-            sum += value * value;
-        }
-
-        return std::sqrt (sum / numSamples);
-    }
-
     // A processed result below the smallest normal float, such as a subnormal input passed on
     // at unity gain or the tail of a filter, would reach a single-precision host as a
     // subnormal number; it becomes 0.
@@ -82,31 +41,31 @@ KelvraAudioProcessor::KelvraAudioProcessor()
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , engine (std::make_unique<LimiterEngine>())
 {
-    enableParam = new juce::AudioParameterBool ({ "dbEnable", 0 }, "Enable", true);
-    addParameter (enableParam);
+    params.enableParam = new juce::AudioParameterBool ({ "dbEnable", 0 }, "Enable", true);
+    addParameter (params.enableParam);
 
     // Created with a 0.01 interval so that the host text shows two decimals, then given
     // the 0.001 range that governs snapping and normalisation.
-    levelParam = new LevelParameter ({ "dbMain", 0 }, "Level", juce::NormalisableRange<float> (0.0f, 1.0f, 0.01f, 1.0f, false), 0.0f);
-    levelParam->range = juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f, 1.0f, false);
-    addParameter (levelParam);
+    params.levelParam = new LevelParameter ({ "dbMain", 0 }, "Level", juce::NormalisableRange<float> (0.0f, 1.0f, 0.01f, 1.0f, false), 0.0f);
+    params.levelParam->range = juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f, 1.0f, false);
+    addParameter (params.levelParam);
 
-    turboParam = new juce::AudioParameterBool ({ "dbTurbo", 0 }, "Turbo", false);
-    addParameter (turboParam);
+    params.turboParam = new juce::AudioParameterBool ({ "dbTurbo", 0 }, "Turbo", false);
+    addParameter (params.turboParam);
 
-    safeParam = new juce::AudioParameterBool ({ "dbSafe", 0 }, "Safe", false);
-    addParameter (safeParam);
+    params.safeParam = new juce::AudioParameterBool ({ "dbSafe", 0 }, "Safe", false);
+    addParameter (params.safeParam);
 
-    monitorParam = new juce::AudioParameterBool ({ "dbMonitor", 0 }, "Monitor", false);
-    addParameter (monitorParam);
+    params.monitorParam = new juce::AudioParameterBool ({ "dbMonitor", 0 }, "Monitor", false);
+    addParameter (params.monitorParam);
 
-    startBackgroundThreads();
+    startUpdateCheck();
 }
 
 KelvraAudioProcessor::~KelvraAudioProcessor()
 {
     engine.reset();
-    stopBackgroundThreads();
+    stopUpdateCheck();
 }
 
 const juce::String KelvraAudioProcessor::getName() const { return pluginName; }
@@ -144,9 +103,7 @@ bool KelvraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 //==============================================================================
 void KelvraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const auto coefficient = std::exp (-1000.0 / (sampleRate * levelSmoothingMs));
-    peakSmoothCoef = coefficient;
-    rmsSmoothCoef = coefficient;
+    loudnessFloor.prepare (sampleRate);
 
     const auto channels = std::max ({ 2, getTotalNumInputChannels(), getTotalNumOutputChannels() });
     doubleBuffer.setSize (channels, std::max (0, maximumExpectedSamplesPerBlock), false, false, true);
@@ -184,7 +141,7 @@ bool KelvraAudioProcessor::processDoubleBlock (juce::AudioBuffer<double>& buffer
     for (auto channel = numInputs; channel < numOutputs; ++channel)
         buffer.clear (channel, 0, numSamples);
 
-    if (buffer.getNumChannels() == 0 || ! enableParam->get())
+    if (buffer.getNumChannels() == 0 || ! params.enableParam->get())
         return false;
 
     const auto* inL = buffer.getReadPointer (0);
@@ -192,35 +149,22 @@ bool KelvraAudioProcessor::processDoubleBlock (juce::AudioBuffer<double>& buffer
     const auto stereo = numInputs > 1 && buffer.getNumChannels() > 1;
     const auto* inR = stereo ? buffer.getReadPointer (1) : inL;
     auto* outR = stereo ? buffer.getWritePointer (1) : outL;
-    const auto mono = ! stereo;
 
-    const auto sampleRate = getSampleRate();
-    const auto drive = std::exp ((((double) levelParam->get() * 18.0) / 20.0) * LimiterEngine::ln10);
-    const auto safeGain = std::exp ((((double) levelParam->get() * 6.0) / 20.0) * LimiterEngine::ln10);
-    const auto turbo = turboParam->get();
+    LimiterEngine::Controls controls;
+    controls.drive = LimiterEngine::driveGain (params.levelParam->get());
+    controls.safeGain = LimiterEngine::safeGainOf (params.levelParam->get());
+    controls.turbo = params.turboParam->get();
+    controls.safe = params.safeParam->get();
 
-    engine->updateCrossover (sampleRate, mono, crossoverHz);
+    engine->startBlock (getSampleRate(), ! stereo);
+    loudnessFloor.measureBlock (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), numSamples, ! stereo, controls);
 
-    auto peak = blockMagnitude (buffer, numSamples) * drive;
-    auto rms = blockRms (buffer, 0, numSamples) * drive;
-
-    if (! mono)
-        rms = (blockRms (buffer, 1, numSamples) * drive + rms) * 0.5;
-
-    if (safeParam->get())
-    {
-        peak = (peak / drive) * safeGain;
-        rms = (rms / drive) * safeGain;
-    }
-
+    // Safe and Monitor are read at every sample, the other controls once per block.
     for (int i = 0; i < numSamples; ++i)
     {
-        peakSmoothed = (1.0 - peakSmoothCoef) * peak + peakSmoothCoef * peakSmoothed;
-        rmsSmoothed = (1.0 - rmsSmoothCoef) * rms + rmsSmoothCoef * rmsSmoothed;
-        engine->peakFloor = peakSmoothed;
-        engine->useFloor = rmsSmoothed > 0.5 * peakSmoothed;
-
-        engine->processSample (inL[i], inR[i], outL[i], outR[i], sampleRate, drive, safeGain, fastAttackMs, fastReleaseMs, mono, turbo, safeParam->get(), monitorParam->get());
+        controls.safe = params.safeParam->get();
+        controls.monitor = params.monitorParam->get();
+        engine->processSample (inL[i], inR[i], outL[i], outR[i], controls, loudnessFloor.next());
     }
 
     return true;

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <LimiterEngine.h>
+#include <LoudnessFloor.h>
 
 #include "UpdateRequest.h"
 
@@ -45,29 +46,47 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    juce::AudioParameterBool* enableParam = nullptr;
-    juce::AudioParameterBool* turboParam = nullptr;
-    juce::AudioParameterBool* safeParam = nullptr;
-    juce::AudioParameterBool* monitorParam = nullptr;
-    juce::AudioParameterFloat* levelParam = nullptr;
+    // The five host parameters, typed. The base class owns them; the set never changes.
+    struct Parameters
+    {
+        juce::AudioParameterBool* enableParam = nullptr;
+        juce::AudioParameterFloat* levelParam = nullptr;
+        juce::AudioParameterBool* turboParam = nullptr;
+        juce::AudioParameterBool* safeParam = nullptr;
+        juce::AudioParameterBool* monitorParam = nullptr;
+    };
 
-    double peakSmoothed = 0.0;
-    double rmsSmoothed = 0.0;
-    double peakSmoothCoef = 0.0;
-    double rmsSmoothCoef = 0.0;
+    const Parameters& parameters() const noexcept { return params; }
 
-    std::unique_ptr<LimiterEngine> engine;
+    // The editor's readout unit, dB or percent: a display preference saved with the state,
+    // with no effect on the sound. Message thread only.
+    bool isDecibel() const noexcept { return decibelReadout; }
+    void setDecibel (bool showDecibels) noexcept { decibelReadout = showDecibels; }
 
-    bool isDecibel = false;
+    // Set, on the update thread, once the maker's update server has answered that a newer
+    // version exists; any thread may read it.
+    bool isUpdateAvailable() const noexcept { return updateAvailable.load(); }
 
-    std::atomic<bool> threadsStarted { false };
-    std::thread updateThread;
-    std::atomic<bool> updateAvailable { false };
+    // Blocks until the update check has ended; returns at once when it has, or never started.
+    void waitForUpdateCheck();
+
+    // What block processing works on, to be looked at between blocks.
+    const LimiterEngine& getEngine() const noexcept { return *engine; }
+    const LoudnessFloor& getLoudnessFloor() const noexcept { return loudnessFloor; }
 
 private:
-    void startBackgroundThreads();
+    void startUpdateCheck();
     void checkForUpdate();
-    void stopBackgroundThreads();
+    void stopUpdateCheck();
+
+    Parameters params;
+    LoudnessFloor loudnessFloor;
+    std::unique_ptr<LimiterEngine> engine;
+    bool decibelReadout = false;
+
+    std::atomic<bool> threadsStarted { false };
+    std::atomic<bool> updateAvailable { false };
+    std::thread updateThread;
 
     // Created before the update thread starts and destroyed after it has been joined.
     std::unique_ptr<UpdateRequest> updateRequest;

@@ -5,6 +5,7 @@
 
 namespace
 {
+    // Saved projects hold these names: they are frozen, whatever they look like.
     const juce::Identifier settingsTag { "MYPLUGINSETTINGS" };
     const juce::Identifier enableAttribute { "dbEnable" };
     const juce::Identifier levelAttribute { "dbMain" };
@@ -125,12 +126,12 @@ namespace
 void KelvraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::XmlElement element (settingsTag);
-    element.setAttribute (enableAttribute, enableParam->get() ? 1 : 0);
-    element.setAttribute (levelAttribute, (double) levelParam->get());
-    element.setAttribute (turboAttribute, turboParam->get() ? 1 : 0);
-    element.setAttribute (safeAttribute, safeParam->get() ? 1 : 0);
-    element.setAttribute (monitorAttribute, monitorParam->get() ? 1 : 0);
-    element.setAttribute (decibelAttribute, isDecibel ? 1 : 0);
+    element.setAttribute (enableAttribute, params.enableParam->get() ? 1 : 0);
+    element.setAttribute (levelAttribute, (double) params.levelParam->get());
+    element.setAttribute (turboAttribute, params.turboParam->get() ? 1 : 0);
+    element.setAttribute (safeAttribute, params.safeParam->get() ? 1 : 0);
+    element.setAttribute (monitorAttribute, params.monitorParam->get() ? 1 : 0);
+    element.setAttribute (decibelAttribute, decibelReadout ? 1 : 0);
 
     copyXmlToBinary (element, destData);
 }
@@ -145,10 +146,10 @@ void KelvraAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (element == nullptr || ! element->hasTagName (settingsTag))
         return;
 
-    restore (*enableParam, *element, enableAttribute);
-    restore (*levelParam, *element, levelAttribute);
-    restore (*turboParam, *element, turboAttribute);
-    restore (*safeParam, *element, safeAttribute);
-    restore (*monitorParam, *element, monitorAttribute);
-    isDecibel = element->getBoolAttribute (decibelAttribute);
+    restore (*params.enableParam, *element, enableAttribute);
+    restore (*params.levelParam, *element, levelAttribute);
+    restore (*params.turboParam, *element, turboAttribute);
+    restore (*params.safeParam, *element, safeAttribute);
+    restore (*params.monitorParam, *element, monitorAttribute);
+    decibelReadout = element->getBoolAttribute (decibelAttribute);
 }

@@ -1,15 +1,16 @@
 #include "KelvraAudioProcessor.h"
+#include "UpdateEndpoint.h"
 
 #include <system_error>
 
-void KelvraAudioProcessor::startBackgroundThreads()
+void KelvraAudioProcessor::startUpdateCheck()
 {
     auto expected = false;
 
     if (! threadsStarted.compare_exchange_strong (expected, true))
         return;
 
-    updateRequest = std::make_unique<UpdateRequest> (juce::URL (juce::String (KELVRA_UPDATE_URL) + "?v=" + JucePlugin_VersionString));
+    updateRequest = std::make_unique<UpdateRequest> (juce::URL (juce::String (updateEndpoint()) + "?v=" + JucePlugin_VersionString));
 
     // Without a thread the instance works on without the check: the flag stays false
     // and the destructor finds nothing to join.
@@ -28,13 +29,18 @@ void KelvraAudioProcessor::checkForUpdate()
     updateAvailable.store (updateRequest->run() == 202, std::memory_order_seq_cst);
 }
 
+void KelvraAudioProcessor::waitForUpdateCheck()
+{
+    if (updateThread.joinable())
+        updateThread.join();
+}
+
 // The destructor cancels the request before it joins the thread, so that an instance is
-// destroyed at once whatever the network does; the result would have no reader anyway.
-void KelvraAudioProcessor::stopBackgroundThreads()
+// destroyed without waiting for the network; the result would have no reader anyway.
+void KelvraAudioProcessor::stopUpdateCheck()
 {
     if (updateRequest != nullptr)
         updateRequest->cancel();
 
-    if (updateThread.joinable())
-        updateThread.join();
+    waitForUpdateCheck();
 }

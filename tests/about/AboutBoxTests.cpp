@@ -1,6 +1,9 @@
 #include "MessageThread.h"
 #include "ScreenCapture.h"
 
+#include <LoopbackHttpServer.h>
+#include <TestUpdateEndpoint.h>
+
 #include <editor/KelvraAudioProcessorEditor.h>
 
 #include <gtest/gtest.h>
@@ -108,9 +111,8 @@ protected:
     void SetUp() override
     {
         setDisplayLanguage ("en_US");
+        aimUpdateCheckAt (updateServer.updateAddress());
         onMessageThread ([this] { processor = std::make_unique<KelvraAudioProcessor>(); });
-        // The instance's own check must be over before a test sets the flag.
-        processor->updateThread.join();
 
         onMessageThread ([this]
         {
@@ -131,9 +133,11 @@ protected:
         setDisplayLanguage ("en_US");
     }
 
+    // The update server holds its answer, 202, until a test announces the update.
     void announceUpdate()
     {
-        processor->updateAvailable = true;
+        updateServer.release();
+        ASSERT_TRUE (eventually ([this] { return processor->isUpdateAvailable(); }));
         // The editor's timer shows the badge while the editor is on screen.
         ASSERT_TRUE (eventually ([this] { return editor->noticeButton.isVisible(); }));
     }
@@ -165,6 +169,7 @@ protected:
         onMessageThread ([this] { editor->aboutWindow->triggerButtonClick ("  OK  "); });
     }
 
+    LoopbackHttpServer updateServer { [] (int) { return std::optional<LoopbackHttpServer::Reply> ({ 202, {}, {} }); }, std::chrono::hours (1), std::chrono::minutes (5) };
     std::unique_ptr<KelvraAudioProcessor> processor;
     std::unique_ptr<KelvraAudioProcessorEditor> editor;
 };
@@ -334,7 +339,7 @@ TEST_P (DeclinedNotice, ShowsTheAboutBoxInTheLanguageOfTheFirstClick)
     // Nothing is recorded: the badge stays, and the next click, in the new language, asks again.
     clickAboutOk();
     ASSERT_TRUE (noBoxShows());
-    EXPECT_TRUE (processor->updateAvailable.load());
+    EXPECT_TRUE (processor->isUpdateAvailable());
     EXPECT_TRUE (onMessageThread ([this] { return editor->noticeButton.isVisible(); }));
 
     click (&KelvraAudioProcessorEditor::noticeButton);

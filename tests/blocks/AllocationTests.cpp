@@ -82,7 +82,7 @@ using namespace blocks;
 namespace
 {
     template <typename Sample>
-    long allocationsInBlocks (KelvraAudioProcessor& processor, ProgrammeSource& source, int numChannels, std::initializer_list<int> sizes)
+    long allocationsInBlocks (KelvraAudioProcessor& processor, SignalSource& source, int numChannels, std::initializer_list<int> sizes)
     {
         long total = 0;
         juce::MidiBuffer midi;
@@ -114,7 +114,7 @@ TEST (BlockAllocation, NoneInEitherProcessBlockOncePrepared)
             processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
             processor.prepareToPlay (sampleRate, blockSize);
             setMode (processor, mode, 0.75f);
-            ProgrammeSource source;
+            auto source = SignalSource::programme (sampleRate);
 
             EXPECT_EQ (allocationsInBlocks<float> (processor, source, numChannels, { blockSize, 1, 0, 300, blockSize }), 0) << "single precision";
             EXPECT_EQ (allocationsInBlocks<double> (processor, source, numChannels, { blockSize, 1, 0, 300, blockSize }), 0) << "double precision";
@@ -129,7 +129,7 @@ TEST (BlockAllocation, LargerBlockThanAnnouncedGrowsTheBufferOnce)
     KelvraAudioProcessor processor;
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
-    ProgrammeSource source;
+    auto source = SignalSource::programme (sampleRate);
 
     EXPECT_GT (allocationsInBlocks<float> (processor, source, 2, { 2 * blockSize }), 0);
     EXPECT_EQ (allocationsInBlocks<float> (processor, source, 2, { 2 * blockSize, blockSize, 2 * blockSize }), 0);

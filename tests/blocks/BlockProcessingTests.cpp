@@ -6,6 +6,7 @@
 #include <limits>
 
 using namespace blocks;
+using kelvra::test::Probe;
 
 namespace
 {
@@ -65,8 +66,8 @@ TEST (BlockProcessing, PrepareSetsOnlyTheSmoothingCoefficients)
     const std::pair<double, double> rows[] = { { 44100.0, 0.998381615502 }, { 48000.0, 0.998513011427 }, { 96000.0, 0.999256229116 } };
 
     auto processor = makeProcessor();
-    ProgrammeSource source;
-    *processor->levelParam = 0.5f;
+    auto source = SignalSource::programme (sampleRate);
+    *processor->parameters().levelParam = 0.5f;
 
     for (const auto& [rate, coefficient] : rows)
     {
@@ -76,9 +77,18 @@ TEST (BlockProcessing, PrepareSetsOnlyTheSmoothingCoefficients)
 
         prepare (*processor, rate);
 
-        EXPECT_NEAR (processor->peakSmoothCoef, coefficient, 5e-13) << rate;
-        EXPECT_EQ (processor->rmsSmoothCoef, processor->peakSmoothCoef) << rate;
         EXPECT_TRUE (audioState (*processor) == before) << rate;
+
+        // From silence, one sample of a constant glides the smoothed levels by 1 - coefficient.
+        auto fresh = makeProcessor();
+        prepare (*fresh, rate);
+        juce::AudioBuffer<double> constant (2, 1);
+        constant.setSample (0, 0, 0.5);
+        constant.setSample (1, 0, 0.5);
+        process (*fresh, constant);
+
+        EXPECT_NEAR (1.0 - fresh->getLoudnessFloor().getSmoothedPeak() / 0.5, coefficient, 5e-13) << rate;
+        EXPECT_EQ (fresh->getLoudnessFloor().getSmoothedRms(), fresh->getLoudnessFloor().getSmoothedPeak()) << rate;
     }
 }
 
@@ -86,30 +96,28 @@ TEST (BlockProcessing, ReleaseResourcesResetsOnlyTheEngine)
 {
     auto processor = makeProcessor();
     prepare (*processor);
-    ProgrammeSource source;
-    *processor->levelParam = 0.8f;
-    *processor->turboParam = true;
+    auto source = SignalSource::programme (sampleRate);
+    *processor->parameters().levelParam = 0.8f;
+    *processor->parameters().turboParam = true;
 
     auto block = source.next<double> (2, blockSize);
     process (*processor, block);
-    const auto smoothed = std::make_pair (processor->peakSmoothed, processor->rmsSmoothed);
-    ASSERT_GT (processor->engine->peakFloor, 0.0);
-
-    LimiterEngine expected;
-    expected.peakFloor = processor->engine->peakFloor;
-    expected.useFloor = processor->engine->useFloor;
+    const auto& floor = processor->getLoudnessFloor();
+    const auto smoothed = std::make_pair (floor.getSmoothedPeak(), floor.getSmoothedRms());
+    ASSERT_GT (smoothed.first, 0.0);
+    ASSERT_NE (engineBits (processor->getEngine()), engineBits (LimiterEngine()));
 
     processor->releaseResources();
 
-    EXPECT_TRUE (engineState (*processor->engine) == engineState (expected));
-    EXPECT_EQ (std::make_pair (processor->peakSmoothed, processor->rmsSmoothed), smoothed);
+    EXPECT_EQ (engineBits (processor->getEngine()), engineBits (LimiterEngine()));
+    EXPECT_EQ (std::make_pair (floor.getSmoothedPeak(), floor.getSmoothedRms()), smoothed);
 }
 
 TYPED_TEST (BlockPrecision, EnableOffLeavesTheBufferAndEveryStateUntouched)
 {
     auto processor = makeProcessor();
     prepare (*processor);
-    ProgrammeSource source;
+    auto source = SignalSource::programme (sampleRate);
     setMode (*processor, chains[3], 1.0f);
 
     for (int i = 0; i < 3; ++i)
@@ -118,7 +126,7 @@ TYPED_TEST (BlockPrecision, EnableOffLeavesTheBufferAndEveryStateUntouched)
         process (*processor, block);
     }
 
-    *processor->enableParam = false;
+    *processor->parameters().enableParam = false;
     const auto before = audioState (*processor);
     auto block = source.next<TypeParam> (2, blockSize);
     block.setSample (0, 7, (TypeParam) 3.5); // over full scale, and still passed through
@@ -150,7 +158,7 @@ TEST (BlockProcessing, LevelSetsTheDriveAndSafeGains)
         auto processor = makeProcessor();
         prepare (*processor);
         setMode (*processor, mode, level);
-        ProgrammeSource quiet (1.0e-3);
+        auto quiet = SignalSource::programme (sampleRate, 1.0e-3);
         auto block = quiet.next<double> (2, blockSize);
         const auto input = copyOf (block);
 
@@ -208,7 +216,7 @@ TEST (BlockProcessing, BlockLevelsBeforePrepareAreTheBlocksOwn)
         auto processor = makeProcessor ({ row.numChannels, row.numChannels });
         processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
         setMode (*processor, { "", false, row.safe, false }, row.level);
-        ProgrammeSource source;
+        auto source = SignalSource::programme (sampleRate);
 
         for (const auto scale : { 0.5, 1.0 })
         {
@@ -232,19 +240,18 @@ TEST (BlockProcessing, BlockLevelsBeforePrepareAreTheBlocksOwn)
 
             process (*processor, block);
 
+            const auto& floor = processor->getLoudnessFloor();
+
             if (row.gain == 1.0)
             {
-                EXPECT_EQ (processor->peakSmoothed, peak);
-                EXPECT_EQ (processor->rmsSmoothed, rms);
+                EXPECT_EQ (floor.getSmoothedPeak(), peak);
+                EXPECT_EQ (floor.getSmoothedRms(), rms);
             }
             else
             {
-                EXPECT_NEAR (processor->peakSmoothed / peak, row.gain, 5e-9);
-                EXPECT_NEAR (processor->rmsSmoothed / rms, row.gain, 5e-9);
+                EXPECT_NEAR (floor.getSmoothedPeak() / peak, row.gain, 5e-9);
+                EXPECT_NEAR (floor.getSmoothedRms() / rms, row.gain, 5e-9);
             }
-
-            EXPECT_EQ (processor->engine->peakFloor, processor->peakSmoothed);
-            EXPECT_EQ (processor->engine->useFloor, processor->rmsSmoothed > 0.5 * processor->peakSmoothed);
         }
     }
 }
@@ -255,7 +262,8 @@ TEST (BlockProcessing, SmoothedLevelsGlideSampleBySample)
 {
     auto processor = makeProcessor();
     prepare (*processor);
-    const auto decay = std::pow (processor->peakSmoothCoef, blockSize);
+    const auto& floor = processor->getLoudnessFloor();
+    const auto decay = std::pow (std::exp (-1000.0 / (sampleRate * 14.0)), blockSize);
 
     juce::AudioBuffer<double> square (2, blockSize);
 
@@ -266,10 +274,9 @@ TEST (BlockProcessing, SmoothedLevelsGlideSampleBySample)
     process (*processor, square);
 
     const auto peakAfterSquare = 0.5 * (1.0 - decay);
-    EXPECT_NEAR (processor->peakSmoothed, peakAfterSquare, 1e-12);
-    EXPECT_NEAR (processor->rmsSmoothed, peakAfterSquare, 1e-12);
-    EXPECT_EQ (processor->engine->peakFloor, processor->peakSmoothed);
-    EXPECT_TRUE (processor->engine->useFloor);
+    EXPECT_NEAR (floor.getSmoothedPeak(), peakAfterSquare, 1e-12);
+    EXPECT_NEAR (floor.getSmoothedRms(), peakAfterSquare, 1e-12);
+    EXPECT_GT (floor.getSmoothedRms(), 0.5 * floor.getSmoothedPeak()) << "the floor is in use";
 
     juce::AudioBuffer<double> click (2, blockSize);
     click.clear();
@@ -277,10 +284,9 @@ TEST (BlockProcessing, SmoothedLevelsGlideSampleBySample)
     const auto clickRms = 0.5 / std::sqrt ((double) blockSize);
     process (*processor, click);
 
-    EXPECT_NEAR (processor->peakSmoothed, 1.0 + (peakAfterSquare - 1.0) * decay, 1e-12);
-    EXPECT_NEAR (processor->rmsSmoothed, clickRms + (peakAfterSquare - clickRms) * decay, 1e-12);
-    EXPECT_EQ (processor->engine->peakFloor, processor->peakSmoothed);
-    EXPECT_FALSE (processor->engine->useFloor);
+    EXPECT_NEAR (floor.getSmoothedPeak(), 1.0 + (peakAfterSquare - 1.0) * decay, 1e-12);
+    EXPECT_NEAR (floor.getSmoothedRms(), clickRms + (peakAfterSquare - clickRms) * decay, 1e-12);
+    EXPECT_LT (floor.getSmoothedRms(), 0.5 * floor.getSmoothedPeak()) << "the floor is not in use";
 }
 
 // A mono channel is processed as a stereo pair of two identical channels would be: the
@@ -298,7 +304,7 @@ TEST (BlockProcessing, MonoChannelIsProcessedAsAnIdenticalPair)
             prepare (*reference);
             setMode (*mono, mode, 0.6f);
             setMode (*reference, mode, 0.6f);
-            ProgrammeSource source;
+            auto source = SignalSource::programme (sampleRate);
 
             for (int blockIndex = 0; blockIndex < 8; ++blockIndex)
             {
@@ -319,8 +325,8 @@ TEST (BlockProcessing, MonoChannelIsProcessedAsAnIdenticalPair)
             }
 
             // The crossover is designed for channel 0 only.
-            EXPECT_EQ (mono->engine->hpB0[1][0], 0.0);
-            EXPECT_NE (reference->engine->hpB0[1][0], 0.0);
+            EXPECT_EQ (Probe::state (mono->getEngine()).hpB0[1][0], 0.0);
+            EXPECT_NE (Probe::state (reference->getEngine()).hpB0[1][0], 0.0);
         }
     }
 }
@@ -329,7 +335,7 @@ TYPED_TEST (BlockPrecision, ZeroSampleBlockOnlyRedesignsTheCrossover)
 {
     auto processor = makeProcessor();
     prepare (*processor);
-    ProgrammeSource source;
+    auto source = SignalSource::programme (sampleRate);
     setMode (*processor, chains[2], 0.7f);
 
     auto block = source.next<TypeParam> (2, blockSize);
@@ -338,27 +344,28 @@ TYPED_TEST (BlockPrecision, ZeroSampleBlockOnlyRedesignsTheCrossover)
     // The coefficients still follow 48 kHz; the empty block redesigns them for 44.1 kHz.
     prepare (*processor, 44100.0);
     const auto before = audioState (*processor);
+    const auto engineBefore = processor->getEngine();
     juce::AudioBuffer<TypeParam> empty (2, 0);
 
     process (*processor, empty);
 
     const auto after = audioState (*processor);
-    const auto coefficientsBegin = offsetof (LimiterEngine, hpB0);
-    const auto coefficientsEnd = offsetof (LimiterEngine, hpX1);
+    const auto& engine = Probe::state (processor->getEngine());
 
     for (int channel = 0; channel < 2; ++channel)
     {
         for (int section = 0; section < 2; ++section)
         {
-            EXPECT_NEAR (processor->engine->hpB0[channel][section], 0.994975383843, 1e-12);
-            EXPECT_NEAR (processor->engine->hpB1[channel][section], -1.98995076769, 1e-11);
-            EXPECT_NEAR (processor->engine->hpA1[channel][section], -1.98992552075, 1e-11);
-            EXPECT_NEAR (processor->engine->hpA2[channel][section], 0.989976014615, 1e-12);
+            EXPECT_NEAR (engine.hpB0[channel][section], 0.994975383843, 1e-12);
+            EXPECT_NEAR (engine.hpB1[channel][section], -1.98995076769, 1e-11);
+            EXPECT_NEAR (engine.hpA1[channel][section], -1.98992552075, 1e-11);
+            EXPECT_NEAR (engine.hpA2[channel][section], 0.989976014615, 1e-12);
         }
     }
 
-    EXPECT_EQ (std::memcmp (before.engine.data(), after.engine.data(), coefficientsBegin), 0);
-    EXPECT_EQ (std::memcmp (before.engine.data() + coefficientsEnd, after.engine.data() + coefficientsEnd, engineStateSize - coefficientsEnd), 0);
+    const std::initializer_list<std::string> coefficients { "hpB0", "hpB1", "hpB2", "hpA1", "hpA2" };
+    EXPECT_NE (before.engine, after.engine);
+    EXPECT_EQ (engineBits (processor->getEngine(), coefficients), engineBits (engineBefore, coefficients));
     EXPECT_EQ (after.peakSmoothed, before.peakSmoothed);
     EXPECT_EQ (after.rmsSmoothed, before.rmsSmoothed);
 }
@@ -370,8 +377,8 @@ TYPED_TEST (BlockPrecision, BufferWithoutChannelsIsLeftAlone)
         SCOPED_TRACE (describe (layout));
         auto processor = makeProcessor (layout);
         prepare (*processor);
-        ProgrammeSource source;
-        *processor->levelParam = 0.5f;
+        auto source = SignalSource::programme (sampleRate);
+        *processor->parameters().levelParam = 0.5f;
 
         auto block = source.next<TypeParam> (layout.numOutputs, blockSize);
         process (*processor, block);
@@ -389,7 +396,7 @@ TEST (BlockProcessing, ClearedFloatBufferIsProcessedAsZeros)
 {
     auto flagged = makeProcessor();
     auto explicitZeros = makeProcessor();
-    ProgrammeSource source;
+    auto source = SignalSource::programme (sampleRate);
 
     for (auto* processor : { flagged.get(), explicitZeros.get() })
     {
@@ -434,7 +441,7 @@ TEST (BlockProcessing, FloatPathEqualsTheDoublePathNarrowed)
             SCOPED_TRACE (describe (layout) + ", " + mode.name);
             auto single = makeProcessor (layout);
             auto twin = makeProcessor (layout);
-            ProgrammeSource source;
+            auto source = SignalSource::programme (sampleRate);
 
             for (auto* processor : { single.get(), twin.get() })
             {
@@ -498,7 +505,7 @@ TEST (BlockProcessing, BadSamplesAreMeasuredAsSilence)
                 setMode (*processor, mode, 0.7f);
             }
 
-            ProgrammeSource source;
+            auto source = SignalSource::programme (sampleRate);
 
             for (int blockIndex = 0; blockIndex < 8; ++blockIndex)
             {
@@ -529,8 +536,9 @@ TEST (BlockProcessing, BadSamplesAreMeasuredAsSilence)
                 ASSERT_TRUE (audioState (*withBadBlock) == audioState (*withSilence)) << "block " << blockIndex;
             }
 
-            EXPECT_TRUE (std::isfinite (withBadBlock->peakSmoothed) && std::isfinite (withBadBlock->rmsSmoothed));
-            EXPECT_GT (withBadBlock->peakSmoothed, 0.0);
+            const auto& floor = withBadBlock->getLoudnessFloor();
+            EXPECT_TRUE (std::isfinite (floor.getSmoothedPeak()) && std::isfinite (floor.getSmoothedRms()));
+            EXPECT_GT (floor.getSmoothedPeak(), 0.0);
         }
     }
 }

@@ -2,15 +2,18 @@
 
 #include <processor/KelvraAudioProcessor.h>
 
-#include <DemoProgramme.h>
+#include <LimiterEngineProbe.h>
 #include <Modes.h>
+#include <SignalSource.h>
 
-#include <array>
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <string>
+#include <vector>
 
-// Shared by the block-processing tests: a prepared processor in a chosen layout and mode,
-// programme blocks and snapshots of the processor's audio state.
+// Shared by the block-processing tests: a processor in a chosen layout and mode, and
+// snapshots of its audio state.
 namespace blocks
 {
     constexpr double sampleRate = 48000.0;
@@ -18,10 +21,11 @@ namespace blocks
 
     inline void setMode (KelvraAudioProcessor& processor, const Mode& mode, float level)
     {
-        *processor.levelParam = level;
-        *processor.turboParam = mode.turbo;
-        *processor.safeParam = mode.safe;
-        *processor.monitorParam = mode.monitor;
+        const auto& parameters = processor.parameters();
+        *parameters.levelParam = level;
+        *parameters.turboParam = mode.turbo;
+        *parameters.safeParam = mode.safe;
+        *parameters.monitorParam = mode.monitor;
     }
 
     // Gives the processor a bus layout as a host would, including layouts the processor
@@ -37,60 +41,36 @@ namespace blocks
         }
     };
 
-    // The programme material, cut into consecutive blocks of any size and channel count.
-    class ProgrammeSource
+    // The bits of the engine's state, field by field, except the fields named in `except`.
+    inline std::vector<std::uint64_t> engineBits (const LimiterEngine& engine, std::initializer_list<std::string> except = {})
     {
-    public:
-        explicit ProgrammeSource (double peak = 1.0)
-            : programme (demo::makeProgramme (sampleRate, 4.0, peak))
-        {
-        }
+        std::vector<std::uint64_t> bits;
 
-        template <typename Sample>
-        juce::AudioBuffer<Sample> next (int numChannels, int numSamples)
-        {
-            juce::AudioBuffer<Sample> buffer (numChannels, numSamples);
+        for (const auto& field : kelvra::test::stateFields (engine))
+            if (std::find (except.begin(), except.end(), field.name) == except.end())
+                for (std::size_t i = 0; i < field.count; ++i)
+                    bits.push_back (kelvra::test::bitsOf (field.values[i]));
 
-            for (int i = 0; i < numSamples; ++i, position = (position + 1) % programme.left.size())
-                for (int channel = 0; channel < numChannels; ++channel)
-                    buffer.setSample (channel, i, (Sample) (channel % 2 == 0 ? programme.left[position] : programme.right[position]));
-
-            return buffer;
-        }
-
-    private:
-        demo::Programme programme;
-        size_t position = 0;
-    };
-
-    // The engine's fields up to the last one; the padding after it carries no state.
-    constexpr auto engineStateSize = offsetof (LimiterEngine, useFloor) + sizeof (bool);
-    using EngineState = std::array<unsigned char, engineStateSize>;
-
-    inline EngineState engineState (const LimiterEngine& engine)
-    {
-        EngineState state;
-        std::memcpy (state.data(), &engine, engineStateSize);
-        return state;
+        return bits;
     }
 
-    // Everything a block may change besides the samples.
+    // Everything a block may change besides the samples: the smoothed block levels behind the
+    // ceiling's floor and the engine's state.
     struct AudioState
     {
-        double peakSmoothed, rmsSmoothed;
-        EngineState engine;
+        std::uint64_t peakSmoothed, rmsSmoothed;
+        std::vector<std::uint64_t> engine;
 
         bool operator== (const AudioState& other) const
         {
-            return std::memcmp (&peakSmoothed, &other.peakSmoothed, sizeof (double)) == 0
-                && std::memcmp (&rmsSmoothed, &other.rmsSmoothed, sizeof (double)) == 0
-                && engine == other.engine;
+            return peakSmoothed == other.peakSmoothed && rmsSmoothed == other.rmsSmoothed && engine == other.engine;
         }
     };
 
     inline AudioState audioState (const KelvraAudioProcessor& processor)
     {
-        return { processor.peakSmoothed, processor.rmsSmoothed, engineState (*processor.engine) };
+        const auto& floor = processor.getLoudnessFloor();
+        return { kelvra::test::bitsOf (floor.getSmoothedPeak()), kelvra::test::bitsOf (floor.getSmoothedRms()), engineBits (processor.getEngine()) };
     }
 
     template <typename Sample>

@@ -1,6 +1,8 @@
-// the engine's state, construction, reset and numeric conventions.
+// Tests of LimiterEngine's state, its construction and reset, and the numeric conventions
+// (flush, levelDb, dbToGain, timeCoef, the gains of Level) that every operation follows.
 
-#include "EngineTestSupport.h"
+#include <LimiterEngineProbe.h>
+#include <TestSignals.h>
 
 #include <gtest/gtest.h>
 
@@ -20,31 +22,25 @@ void expectAllStateZero (const LimiterEngine& e)
             EXPECT_EQ (bitsOf (field.values[i]), bitsOf (0.0)) << field.name << "[" << i << "]";
 }
 
-/** Runs every chain in stereo and mono so that every field of the engine is written. */
+/** Runs every chain in stereo so that every field of the engine is written. */
 void exerciseEveryChain (LimiterEngine& e)
 {
     const double sampleRate = 48000.0;
-    e.updateCrossover (sampleRate, false, 50.0);
-    e.peakFloor = 0.8;
-    e.useFloor = true;
+    e.startBlock (sampleRate, false);
 
+    LimiterEngine::Controls controls;
+    controls.drive = 4.0;
+    controls.safeGain = 2.0;
     double outL = 0.0, outR = 0.0;
 
     for (int chain = 0; chain < 4; ++chain)
+    {
+        controls.turbo = chain >= 2;
+        controls.safe = chain % 2 == 1;
+
         for (int n = 0; n < 256; ++n)
-            e.processSample (testSignal (0, n, sampleRate, 1.5),
-                             testSignal (1, n, sampleRate, 1.5),
-                             outL,
-                             outR,
-                             sampleRate,
-                             4.0,
-                             2.0,
-                             0.01,
-                             0.2,
-                             false,
-                             chain >= 2,
-                             chain % 2 == 1,
-                             false);
+            e.processSample (signals::partials (0, n, sampleRate, 1.5), signals::partials (1, n, sampleRate, 1.5), outL, outR, controls, { 0.8, true });
+    }
 }
 } // namespace
 
@@ -56,18 +52,17 @@ TEST (EngineState, ConstructionSetsEveryFieldToZero)
     auto* engine = new (storage) LimiterEngine();
 
     expectAllStateZero (*engine);
-    EXPECT_EQ (engine->peakFloor, 0.0);
-    EXPECT_FALSE (engine->useFloor);
+    EXPECT_EQ (Probe::sampleRate (*engine), 0.0);
+    EXPECT_FALSE (Probe::mono (*engine));
 
     engine->~LimiterEngine();
 }
 
-TEST (EngineState, ResetClearsEveryFieldButTheFloorInputs)
+TEST (EngineState, ResetClearsEveryField)
 {
     LimiterEngine engine;
     exerciseEveryChain (engine);
 
-    const LimiterEngine fresh;
     // Every field has been written with something other than 0 (keys, coefficients, states, memories).
     for (const auto& field : stateFields (engine))
     {
@@ -79,13 +74,8 @@ TEST (EngineState, ResetClearsEveryFieldButTheFloorInputs)
         EXPECT_TRUE (anyNonZero) << field.name << " was not exercised";
     }
 
-    engine.peakFloor = 0.3;
-    engine.useFloor = true;
     engine.reset();
-
     expectAllStateZero (engine);
-    EXPECT_EQ (engine.peakFloor, 0.3);
-    EXPECT_TRUE (engine.useFloor);
 }
 
 TEST (EngineState, NumericConventions)
@@ -140,6 +130,12 @@ TEST (EngineState, NumericConventions)
         else
             EXPECT_NEAR (c.actual, c.expected, c.tolerance) << c.what;
     }
+
+    // The gains of Level 1, as block processing computes them: 10^0.9 would be 7.94328235.
+    EXPECT_NEAR (LimiterEngine::driveGain (1.0), 7.94328258, 5e-9);
+    EXPECT_NEAR (LimiterEngine::safeGainOf (1.0), 1.99526233, 5e-9);
+    EXPECT_EQ (LimiterEngine::driveGain (0.0), 1.0);
+    EXPECT_EQ (LimiterEngine::safeGainOf (0.0), 1.0);
 
     EXPECT_EQ (LimiterEngine::ln10, ln10Single);
     EXPECT_EQ (LimiterEngine::ln10, static_cast<double> (std::log (10.0f)));

@@ -1,6 +1,8 @@
-// coefficient caches, level detector, soft-knee stages and the two ceilings.
+// Tests of LimiterEngine's gain computers, each called on its own: the coefficient caches,
+// the level detector, the soft-knee stages and the two ceilings.
 
-#include "EngineTestSupport.h"
+#include <LimiterEngineProbe.h>
+#include <TestSignals.h>
 
 #include <gtest/gtest.h>
 
@@ -17,22 +19,28 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 
+/** 10^(db / 20) in double precision: an input sample whose level is db dBFS. */
+double amplitudeOfDb (double db)
+{
+    return std::pow (10.0, db / 20.0);
+}
+
 /** The reduction a fresh engine's stage 0 (threshold -0.15, ratio 100, knee 0.5) gives a level:
     starting from zero, the held reduction after one call is the static curve's reduction. */
 double stageReductionAt (double levelDb)
 {
     LimiterEngine engine;
     double outL = 0.0, outR = 0.0;
-    engine.processStage (0, amplitudeOfDb (levelDb), 0.0, outL, outR, sampleRate, 1.0, 1.0, -0.15, 100.0, 0.1, 0.1, 0.5, true);
-    return engine.stageHeld[0][0];
+    Probe::processStage (engine, 0, amplitudeOfDb (levelDb), 0.0, outL, outR, sampleRate, 1.0, { -0.15, 100.0, 0.1, 0.1, 0.5 }, true);
+    return Probe::state (engine).stageHeld[0][0];
 }
 
 double ceilingReductionAt (double levelDb)
 {
     LimiterEngine engine;
     double outL = 0.0, outR = 0.0;
-    engine.processCeiling (amplitudeOfDb (levelDb), 0.0, outL, outR, sampleRate, 15.0, 0.2, true);
-    return engine.ceilingHeld[0];
+    Probe::processCeiling (engine, amplitudeOfDb (levelDb), 0.0, outL, outR, sampleRate, { 15.0, 0.2 }, true);
+    return Probe::state (engine).ceilingHeld[0];
 }
 } // namespace
 
@@ -134,23 +142,23 @@ TEST (GainStage, KneeLimitsAndSlowAttackRule)
         LimiterEngine engine;
         double outL = 0.0, outR = 0.0;
         const auto call = [&]
-        { engine.processStage (1, 1.0, 1.0, outL, outR, sampleRate, 1.0, 1.0, c.threshold, 100.0, attackMs, 50.0, c.kneeDb, true); };
+        { Probe::processStage (engine, 1, 1.0, 1.0, outL, outR, sampleRate, 1.0, { c.threshold, 100.0, attackMs, 50.0, c.kneeDb }, true); };
 
         call(); // stores this input's curve output as the previous one
 
         if (c.previous == Previous::far)
-            engine.stageLastCurve[0][1] = -1000.0;
+            Probe::state (engine).stageLastCurve[0][1] = -1000.0;
         else if (c.previous == Previous::above)
-            engine.stageLastCurve[0][1] = std::nextafter (engine.stageLastCurve[0][1], inf);
+            Probe::state (engine).stageLastCurve[0][1] = std::nextafter (Probe::state (engine).stageLastCurve[0][1], inf);
 
-        engine.stageHeld[0][1] = 0.0;
-        engine.stageSmoothed[0][1] = 1.0;
+        Probe::state (engine).stageHeld[0][1] = 0.0;
+        Probe::state (engine).stageSmoothed[0][1] = 1.0;
         call();
 
-        const double held = engine.stageHeld[0][1];
-        const double usedCoef = (engine.stageSmoothed[0][1] - held) / (1.0 - held);
+        const double held = Probe::state (engine).stageHeld[0][1];
+        const double usedCoef = (Probe::state (engine).stageSmoothed[0][1] - held) / (1.0 - held);
         EXPECT_NEAR (usedCoef, c.slow ? slowCoef : normalCoef, 1e-12) << c.what;
-        EXPECT_EQ (engine.stageAttackCoef[1], normalCoef) << c.what << ": the cached coefficient stays";
+        EXPECT_EQ (Probe::state (engine).stageAttackCoef[1], normalCoef) << c.what << ": the cached coefficient stays";
     }
 }
 
@@ -160,16 +168,16 @@ TEST (GainStage, EitherStereoChannelFiresTheSlowAttackRule)
     LimiterEngine engine;
     double outL = 0.0, outR = 0.0;
 
-    engine.stageHeld[0][2] = engine.stageHeld[1][2] = 0.0;
-    engine.stageSmoothed[0][2] = engine.stageSmoothed[1][2] = 1.0;
-    engine.stageLastCurve[0][2] = engine.stageLastCurve[1][2] = -1000.0;
+    Probe::state (engine).stageHeld[0][2] = Probe::state (engine).stageHeld[1][2] = 0.0;
+    Probe::state (engine).stageSmoothed[0][2] = Probe::state (engine).stageSmoothed[1][2] = 1.0;
+    Probe::state (engine).stageLastCurve[0][2] = Probe::state (engine).stageLastCurve[1][2] = -1000.0;
 
     // Left far below the knee, right inside it at 0 dB.
-    engine.processStage (2, 0.001, 1.0, outL, outR, sampleRate, 1.0, 1.0, -0.15, 100.0, attackMs, 50.0, 0.5, false);
+    Probe::processStage (engine, 2, 0.001, 1.0, outL, outR, sampleRate, 1.0, { -0.15, 100.0, attackMs, 50.0, 0.5 }, false);
 
-    const double held = engine.stageHeld[0][2];
+    const double held = Probe::state (engine).stageHeld[0][2];
     EXPECT_GT (held, 0.0);
-    EXPECT_NEAR ((engine.stageSmoothed[0][2] - held) / (1.0 - held), std::exp (-1000.0 / (sampleRate * 2.0 * attackMs)), 1e-12);
+    EXPECT_NEAR ((Probe::state (engine).stageSmoothed[0][2] - held) / (1.0 - held), std::exp (-1000.0 / (sampleRate * 2.0 * attackMs)), 1e-12);
 }
 
 TEST (GainStage, GainNeverExceedsOneWithARatioOfOneOrMore)
@@ -184,11 +192,11 @@ TEST (GainStage, GainNeverExceedsOneWithARatioOfOneOrMore)
     {
         // A negative smoothed reduction means a gain above 1; below the threshold nothing else reduces.
         LimiterEngine engine;
-        engine.stageHeld[0][0] = engine.stageSmoothed[0][0] = -3.0;
+        Probe::state (engine).stageHeld[0][0] = Probe::state (engine).stageSmoothed[0][0] = -3.0;
 
         const double input = 0.05; // -26 dBFS
         double outL = 0.0, outR = 0.0;
-        engine.processStage (0, input, 0.0, outL, outR, sampleRate, 1.0, 1.0, -20.0, c.ratio, 0.1, 0.1, 0.5, true);
+        Probe::processStage (engine, 0, input, 0.0, outL, outR, sampleRate, 1.0, { -20.0, c.ratio, 0.1, 0.1, 0.5 }, true);
 
         if (c.mayExceedOne)
             EXPECT_GT (outL, input) << "ratio " << c.ratio;
@@ -198,10 +206,10 @@ TEST (GainStage, GainNeverExceedsOneWithARatioOfOneOrMore)
 
     // Below the threshold with a ratio of 1 the stage passes its input times its gains exactly.
     LimiterEngine engine;
-    engine.stageHeld[0][0] = engine.stageSmoothed[0][0] = -3.0;
+    Probe::state (engine).stageHeld[0][0] = Probe::state (engine).stageSmoothed[0][0] = -3.0;
     double outL = 0.0, outR = 0.0;
-    engine.processStage (0, 0.25, 0.0, outL, outR, sampleRate, 2.0, 1.5, -0.15, 1.0, 0.1, 0.1, 0.5, true);
-    EXPECT_EQ (outL, (1.0 * 1.5) * (0.25 * 2.0));
+    Probe::processStage (engine, 0, 0.25, 0.0, outL, outR, sampleRate, 2.0, { -0.15, 1.0, 0.1, 0.1, 0.5 }, true);
+    EXPECT_EQ (outL, 1.0 * (0.25 * 2.0));
 }
 
 TEST (GainStage, StereoChannelsAreLinkedByTheLargerReduction)
@@ -211,11 +219,11 @@ TEST (GainStage, StereoChannelsAreLinkedByTheLargerReduction)
 
     const std::pair<const char*, Operation> operations[] = {
         { "processStage", [] (LimiterEngine& e, double l, double r, double& oL, double& oR, bool mono)
-          { e.processStage (1, l, r, oL, oR, sampleRate, 1.0, 1.0, -0.15, 49.5, 0.001, 0.1, 0.5, mono); } },
+          { Probe::processStage (e, 1, l, r, oL, oR, sampleRate, 1.0, { -0.15, 49.5, 0.001, 0.1, 0.5 }, mono); } },
         { "processCeiling", [] (LimiterEngine& e, double l, double r, double& oL, double& oR, bool mono)
-          { e.processCeiling (l, r, oL, oR, sampleRate, 15.0, 0.2, mono); } },
+          { Probe::processCeiling (e, l, r, oL, oR, sampleRate, { 15.0, 0.2 }, mono); } },
         { "processFinalCeiling", [] (LimiterEngine& e, double l, double r, double& oL, double& oR, bool mono)
-          { e.processFinalCeiling (l, r, oL, oR, sampleRate, 0.001, 0.1, mono); } },
+          { Probe::processFinalCeiling (e, l, r, oL, oR, sampleRate, { 0.001, 0.1 }, mono); } },
     };
 
     for (const auto& [name, process] : operations)
@@ -244,34 +252,34 @@ TEST (GainStage, MonoLeavesTheRightOutputAndZeroesTheRightDetector)
 
     for (int s = 0; s < 3; ++s)
     {
-        engine.stageHeld[1][s] = engine.stageSmoothed[1][s] = 5.0;
-        engine.stageLastCurve[1][s] = 7.0;
+        Probe::state (engine).stageHeld[1][s] = Probe::state (engine).stageSmoothed[1][s] = 5.0;
+        Probe::state (engine).stageLastCurve[1][s] = 7.0;
     }
 
     double outL = 0.0, outR = sentinel;
 
     for (int s = 0; s < 3; ++s)
     {
-        engine.processStage (s, 1.5, 1.5, outL, outR, sampleRate, 1.0, 1.0, -0.15, 100.0, 0.1, 0.1, 0.5, true);
+        Probe::processStage (engine, s, 1.5, 1.5, outL, outR, sampleRate, 1.0, { -0.15, 100.0, 0.1, 0.1, 0.5 }, true);
         EXPECT_EQ (outR, sentinel);
-        EXPECT_EQ (engine.stageHeld[1][s], 0.0);
-        EXPECT_EQ (engine.stageSmoothed[1][s], 0.0);
-        EXPECT_EQ (engine.stageLastCurve[1][s], 7.0) << "only processed channels store their curve output";
-        EXPECT_GT (engine.stageHeld[0][s], 0.0);
+        EXPECT_EQ (Probe::state (engine).stageHeld[1][s], 0.0);
+        EXPECT_EQ (Probe::state (engine).stageSmoothed[1][s], 0.0);
+        EXPECT_EQ (Probe::state (engine).stageLastCurve[1][s], 7.0) << "only processed channels store their curve output";
+        EXPECT_GT (Probe::state (engine).stageHeld[0][s], 0.0);
     }
 
-    engine.ceilingHeld[1] = engine.ceilingSmoothed[1] = 5.0;
-    engine.processCeiling (1.5, 1.5, outL, outR, sampleRate, 15.0, 0.2, true);
+    Probe::state (engine).ceilingHeld[1] = Probe::state (engine).ceilingSmoothed[1] = 5.0;
+    Probe::processCeiling (engine, 1.5, 1.5, outL, outR, sampleRate, { 15.0, 0.2 }, true);
     EXPECT_EQ (outR, sentinel);
-    EXPECT_EQ (engine.ceilingHeld[1], 0.0);
-    EXPECT_EQ (engine.ceilingSmoothed[1], 0.0);
+    EXPECT_EQ (Probe::state (engine).ceilingHeld[1], 0.0);
+    EXPECT_EQ (Probe::state (engine).ceilingSmoothed[1], 0.0);
 
-    engine.ceilingHeld[1] = engine.ceilingSmoothed[1] = 5.0;
-    engine.processFinalCeiling (1.5, 1.5, outL, outR, sampleRate, 0.001, 0.1, true);
+    Probe::state (engine).ceilingHeld[1] = Probe::state (engine).ceilingSmoothed[1] = 5.0;
+    Probe::processFinalCeiling (engine, 1.5, 1.5, outL, outR, sampleRate, { 0.001, 0.1 }, true);
     EXPECT_EQ (outR, sentinel);
-    EXPECT_EQ (engine.ceilingHeld[1], 0.0);
-    EXPECT_EQ (engine.ceilingSmoothed[1], 0.0);
-    EXPECT_GT (engine.ceilingHeld[0], 0.0);
+    EXPECT_EQ (Probe::state (engine).ceilingHeld[1], 0.0);
+    EXPECT_EQ (Probe::state (engine).ceilingSmoothed[1], 0.0);
+    EXPECT_GT (Probe::state (engine).ceilingHeld[0], 0.0);
 }
 
 TEST (GainStage, BothCeilingsShareOneDetector)
@@ -281,7 +289,7 @@ TEST (GainStage, BothCeilingsShareOneDetector)
 
     {
         LimiterEngine fresh;
-        fresh.processFinalCeiling (quiet, quiet, outL, outR, sampleRate, 0.001, 0.1, false);
+        Probe::processFinalCeiling (fresh, quiet, quiet, outL, outR, sampleRate, { 0.001, 0.1 }, false);
         EXPECT_EQ (outL, quiet) << "nothing to reduce on its own";
     }
 
@@ -289,26 +297,26 @@ TEST (GainStage, BothCeilingsShareOneDetector)
     LimiterEngine engine;
 
     for (int n = 0; n < 480; ++n)
-        engine.processCeiling (2.0, 2.0, outL, outR, sampleRate, 15.0, 3500.0, false);
+        Probe::processCeiling (engine, 2.0, 2.0, outL, outR, sampleRate, { 15.0, 3500.0 }, false);
 
-    const double built = engine.ceilingSmoothed[0];
+    const double built = Probe::state (engine).ceilingSmoothed[0];
     ASSERT_GT (built, 0.5);
-    engine.processFinalCeiling (quiet, quiet, outL, outR, sampleRate, 0.001, 0.1, false);
+    Probe::processFinalCeiling (engine, quiet, quiet, outL, outR, sampleRate, { 0.001, 0.1 }, false);
     EXPECT_LT (outL, quiet * 0.95);
     EXPECT_LT (outR, quiet * 0.95);
 
     // And the other way round: processFinalCeiling's reduction reaches processCeiling.
     LimiterEngine other;
-    other.processFinalCeiling (2.0, 2.0, outL, outR, sampleRate, 0.001, 0.1, false);
-    ASSERT_GT (other.ceilingSmoothed[0], 5.0);
-    other.processCeiling (quiet, quiet, outL, outR, sampleRate, 15.0, 0.2, false);
+    Probe::processFinalCeiling (other, 2.0, 2.0, outL, outR, sampleRate, { 0.001, 0.1 }, false);
+    ASSERT_GT (Probe::state (other).ceilingSmoothed[0], 5.0);
+    Probe::processCeiling (other, quiet, quiet, outL, outR, sampleRate, { 15.0, 0.2 }, false);
     EXPECT_LT (outL, quiet * 0.6);
 
     // Each keeps its own coefficient cache: index 0 final, index 1 the ceiling.
-    EXPECT_EQ (other.ceilingAttackMsKey[0], 0.001);
-    EXPECT_EQ (other.ceilingReleaseMsKey[0], 0.1);
-    EXPECT_EQ (other.ceilingAttackMsKey[1], 15.0);
-    EXPECT_EQ (other.ceilingReleaseMsKey[1], 0.2);
+    EXPECT_EQ (Probe::state (other).ceilingAttackMsKey[0], 0.001);
+    EXPECT_EQ (Probe::state (other).ceilingReleaseMsKey[0], 0.1);
+    EXPECT_EQ (Probe::state (other).ceilingAttackMsKey[1], 15.0);
+    EXPECT_EQ (Probe::state (other).ceilingReleaseMsKey[1], 0.2);
 }
 
 TEST (GainStage, CeilingFloor)
@@ -333,16 +341,14 @@ TEST (GainStage, CeilingFloor)
     for (const auto& c : cases)
     {
         LimiterEngine engine;
-        engine.peakFloor = 1.0;
-        engine.useFloor = c.useFloor;
         double outL = 0.0, outR = 0.0;
 
         if (c.finalCeiling)
-            engine.processFinalCeiling (c.sample, 0.0, outL, outR, sampleRate, 15.0, 0.2, true);
+            Probe::processFinalCeiling (engine, c.sample, 0.0, outL, outR, sampleRate, { 15.0, 0.2 }, true);
         else
-            engine.processCeiling (c.sample, 0.0, outL, outR, sampleRate, 15.0, 0.2, true);
+            Probe::processCeiling (engine, c.sample, 0.0, outL, outR, sampleRate, { 15.0, 0.2 }, true, { 1.0, c.useFloor });
 
-        EXPECT_NEAR (engine.ceilingHeld[0], c.measuredReduction, 1e-12) << c.sample << (c.useFloor ? " with" : " without") << " floor";
+        EXPECT_NEAR (Probe::state (engine).ceilingHeld[0], c.measuredReduction, 1e-12) << c.sample << (c.useFloor ? " with" : " without") << " floor";
 
         if (c.passes)
             EXPECT_EQ (outL, c.sample);
@@ -367,12 +373,12 @@ TEST (GainStage, CoefficientCachesRecomputeOnlyOnChange)
                  [s] (LimiterEngine& e, double sr, double a, double r)
                  {
                      double oL = 0.0, oR = 0.0;
-                     e.processStage (s, 0.5, 0.5, oL, oR, sr, 1.0, 1.0, -0.15, 100.0, a, r, 0.5, false);
+                     Probe::processStage (e, s, 0.5, 0.5, oL, oR, sr, 1.0, { -0.15, 100.0, a, r, 0.5 }, false);
                  },
                  [s] (LimiterEngine& e) -> double&
-                 { return e.stageAttackCoef[s]; },
+                 { return Probe::state (e).stageAttackCoef[s]; },
                  [s] (LimiterEngine& e) -> double&
-                 { return e.stageReleaseCoef[s]; } };
+                 { return Probe::state (e).stageReleaseCoef[s]; } };
     };
 
     const User users[] = {
@@ -383,22 +389,22 @@ TEST (GainStage, CoefficientCachesRecomputeOnlyOnChange)
           [] (LimiterEngine& e, double sr, double a, double r)
           {
               double oL = 0.0, oR = 0.0;
-              e.processCeiling (0.5, 0.5, oL, oR, sr, a, r, false);
+              Probe::processCeiling (e, 0.5, 0.5, oL, oR, sr, { a, r }, false);
           },
           [] (LimiterEngine& e) -> double&
-          { return e.ceilingAttackCoef[1]; },
+          { return Probe::state (e).ceilingAttackCoef[1]; },
           [] (LimiterEngine& e) -> double&
-          { return e.ceilingReleaseCoef[1]; } },
+          { return Probe::state (e).ceilingReleaseCoef[1]; } },
         { "processFinalCeiling",
           [] (LimiterEngine& e, double sr, double a, double r)
           {
               double oL = 0.0, oR = 0.0;
-              e.processFinalCeiling (0.5, 0.5, oL, oR, sr, a, r, false);
+              Probe::processFinalCeiling (e, 0.5, 0.5, oL, oR, sr, { a, r }, false);
           },
           [] (LimiterEngine& e) -> double&
-          { return e.ceilingAttackCoef[0]; },
+          { return Probe::state (e).ceilingAttackCoef[0]; },
           [] (LimiterEngine& e) -> double&
-          { return e.ceilingReleaseCoef[0]; } },
+          { return Probe::state (e).ceilingReleaseCoef[0]; } },
     };
 
     const double sentinel = 0.123;
@@ -459,14 +465,14 @@ TEST (GainStage, NewSampleRateKeepsTheDetectorState)
     double outL = 0.0, outR = 0.0;
 
     for (int n = 0; n < 100; ++n)
-        engine.processStage (0, 1.5, 1.5, outL, outR, 44100.0, 1.0, 1.0, -0.15, 100.0, 0.1, 50.0, 0.5, false);
+        Probe::processStage (engine, 0, 1.5, 1.5, outL, outR, 44100.0, 1.0, { -0.15, 100.0, 0.1, 50.0, 0.5 }, false);
 
-    const double held = engine.stageHeld[0][0];
+    const double held = Probe::state (engine).stageHeld[0][0];
     ASSERT_GT (held, 3.0);
 
     // A silent sample at a new rate: held decays from where it stood with the new release coefficient.
-    engine.processStage (0, 0.0, 0.0, outL, outR, 96000.0, 1.0, 1.0, -0.15, 100.0, 0.1, 50.0, 0.5, false);
-    EXPECT_NEAR (engine.stageHeld[0][0], std::exp (-1000.0 / (96000.0 * 50.0)) * held, 1e-12);
+    Probe::processStage (engine, 0, 0.0, 0.0, outL, outR, 96000.0, 1.0, { -0.15, 100.0, 0.1, 50.0, 0.5 }, false);
+    EXPECT_NEAR (Probe::state (engine).stageHeld[0][0], std::exp (-1000.0 / (96000.0 * 50.0)) * held, 1e-12);
 }
 
 //==============================================================================
@@ -489,7 +495,7 @@ struct NaiveGainComputer
         smoothed[ch] = flush (s);
     }
 
-    void stage (double inL, double inR, double& outL, double& outR, double fs, double inGain, double outGain, double threshold, double ratio, double attack, double release, double knee)
+    void stage (double inL, double inR, double& outL, double& outR, double fs, double inGain, double threshold, double ratio, double attack, double release, double knee)
     {
         const double w = knee + 0.01;
         const double x[2] = { inL * inGain, inR * inGain };
@@ -530,7 +536,7 @@ struct NaiveGainComputer
             if (g >= 1.0 && ratio >= 1.0)
                 g = 1.0;
 
-            *out[ch] = (g * outGain) * x[ch];
+            *out[ch] = g * x[ch];
             lastCurve[ch] = y[ch];
         }
     }
@@ -581,7 +587,7 @@ TEST (GainStage, MatchesANaiveReferenceToTheBit)
     {
         const double threshold = uniform (-6.0, 1.5), ratio = uniform (0.8, 120.0), knee = uniform (0.0, 3.0);
         const double attack = uniform (0.001, 20.0), release = uniform (0.05, 200.0);
-        const double inGain = uniform (0.5, 4.0), outGain = uniform (0.5, 1.5);
+        const double inGain = uniform (0.5, 4.0);
         const double fs = set % 2 == 0 ? 48000.0 : 44100.0;
         const double ceilingAttack = uniform (0.001, 20.0), ceilingRelease = uniform (0.1, 3500.0);
 
@@ -595,27 +601,26 @@ TEST (GainStage, MatchesANaiveReferenceToTheBit)
             const double inR = n % 3 == 0 ? inL : centre * uniform (0.5, 1.6);
 
             double oL = 0.0, oR = 0.0, eL = 0.0, eR = 0.0;
-            engine.processStage (2, inL, inR, oL, oR, fs, inGain, outGain, threshold, ratio, attack, release, knee, false);
-            stage.stage (inL, inR, eL, eR, fs, inGain, outGain, threshold, ratio, attack, release, knee);
+            Probe::processStage (engine, 2, inL, inR, oL, oR, fs, inGain, { threshold, ratio, attack, release, knee }, false);
+            stage.stage (inL, inR, eL, eR, fs, inGain, threshold, ratio, attack, release, knee);
             ASSERT_EQ (bitsOf (oL), bitsOf (eL)) << "set " << set << " sample " << n;
             ASSERT_EQ (bitsOf (oR), bitsOf (eR)) << "set " << set << " sample " << n;
 
             const double cL = uniform (0.9, 1.1) * (n % 5 == 0 ? 0.0 : 1.0), cR = n % 4 == 0 ? cL : uniform (0.5, 2.0);
-            engine.useFloor = n % 6 < 3;
-            engine.peakFloor = uniform (0.0, 1.2);
-            engine.processCeiling (cL, cR, oL, oR, fs, ceilingAttack, ceilingRelease, false);
-            ceiling.ceiling (cL, cR, eL, eR, fs, ceilingAttack, ceilingRelease, engine.useFloor, engine.peakFloor);
+            const LimiterEngine::Floor floor { uniform (0.0, 1.2), n % 6 < 3 };
+            Probe::processCeiling (engine, cL, cR, oL, oR, fs, { ceilingAttack, ceilingRelease }, false, floor);
+            ceiling.ceiling (cL, cR, eL, eR, fs, ceilingAttack, ceilingRelease, floor.useFloor, floor.peakFloor);
             ASSERT_EQ (bitsOf (oL), bitsOf (eL)) << "ceiling, set " << set << " sample " << n;
             ASSERT_EQ (bitsOf (oR), bitsOf (eR)) << "ceiling, set " << set << " sample " << n;
         }
 
         for (int ch = 0; ch < 2; ++ch)
         {
-            EXPECT_EQ (bitsOf (engine.stageHeld[ch][2]), bitsOf (stage.held[ch]));
-            EXPECT_EQ (bitsOf (engine.stageSmoothed[ch][2]), bitsOf (stage.smoothed[ch]));
-            EXPECT_EQ (bitsOf (engine.stageLastCurve[ch][2]), bitsOf (stage.lastCurve[ch]));
-            EXPECT_EQ (bitsOf (engine.ceilingHeld[ch]), bitsOf (ceiling.held[ch]));
-            EXPECT_EQ (bitsOf (engine.ceilingSmoothed[ch]), bitsOf (ceiling.smoothed[ch]));
+            EXPECT_EQ (bitsOf (Probe::state (engine).stageHeld[ch][2]), bitsOf (stage.held[ch]));
+            EXPECT_EQ (bitsOf (Probe::state (engine).stageSmoothed[ch][2]), bitsOf (stage.smoothed[ch]));
+            EXPECT_EQ (bitsOf (Probe::state (engine).stageLastCurve[ch][2]), bitsOf (stage.lastCurve[ch]));
+            EXPECT_EQ (bitsOf (Probe::state (engine).ceilingHeld[ch]), bitsOf (ceiling.held[ch]));
+            EXPECT_EQ (bitsOf (Probe::state (engine).ceilingSmoothed[ch]), bitsOf (ceiling.smoothed[ch]));
         }
     }
 }
@@ -626,18 +631,18 @@ TEST (GainStage, NonNormalCurveOutputsAndStatesBecomeZero)
     double outL = 0.0, outR = 0.0;
 
     // A ratio so small that the curve above the knee overflows to infinity.
-    engine.processStage (0, 1.0, 1.0, outL, outR, sampleRate, 1.0, 1.0, -10.0, 1e-308, 0.1, 0.1, 0.5, false);
-    EXPECT_EQ (engine.stageLastCurve[0][0], 0.0);
-    EXPECT_EQ (engine.stageLastCurve[1][0], 0.0);
+    Probe::processStage (engine, 0, 1.0, 1.0, outL, outR, sampleRate, 1.0, { -10.0, 1e-308, 0.1, 0.1, 0.5 }, false);
+    EXPECT_EQ (Probe::state (engine).stageLastCurve[0][0], 0.0);
+    EXPECT_EQ (Probe::state (engine).stageLastCurve[1][0], 0.0);
 
     // Detector states decaying out of the normal range are stored as 0.
-    engine.stageHeld[0][1] = engine.ceilingHeld[0] = 1.05 * DBL_MIN;
-    engine.stageSmoothed[0][1] = engine.ceilingSmoothed[0] = 0.0;
-    engine.processStage (1, 0.0, 0.0, outL, outR, sampleRate, 1.0, 1.0, -0.15, 100.0, 0.1, 0.1, 0.5, true);
-    engine.processCeiling (0.0, 0.0, outL, outR, sampleRate, 15.0, 0.2, true);
+    Probe::state (engine).stageHeld[0][1] = Probe::state (engine).ceilingHeld[0] = 1.05 * DBL_MIN;
+    Probe::state (engine).stageSmoothed[0][1] = Probe::state (engine).ceilingSmoothed[0] = 0.0;
+    Probe::processStage (engine, 1, 0.0, 0.0, outL, outR, sampleRate, 1.0, { -0.15, 100.0, 0.1, 0.1, 0.5 }, true);
+    Probe::processCeiling (engine, 0.0, 0.0, outL, outR, sampleRate, { 15.0, 0.2 }, true);
 
-    EXPECT_EQ (engine.stageHeld[0][1], 0.0);
-    EXPECT_EQ (engine.stageSmoothed[0][1], 0.0);
-    EXPECT_EQ (engine.ceilingHeld[0], 0.0);
-    EXPECT_EQ (engine.ceilingSmoothed[0], 0.0);
+    EXPECT_EQ (Probe::state (engine).stageHeld[0][1], 0.0);
+    EXPECT_EQ (Probe::state (engine).stageSmoothed[0][1], 0.0);
+    EXPECT_EQ (Probe::state (engine).ceilingHeld[0], 0.0);
+    EXPECT_EQ (Probe::state (engine).ceilingSmoothed[0], 0.0);
 }

@@ -1,6 +1,7 @@
-// the 50 Hz crossover, the waveshaper and processSample's four chains.
+// Tests of LimiterEngine's 50 Hz crossover, its waveshaper and the four chains of processSample.
 
-#include "EngineTestSupport.h"
+#include <LimiterEngineProbe.h>
+#include <TestSignals.h>
 
 #include <gtest/gtest.h>
 
@@ -40,11 +41,22 @@ struct Frame
     double left = 0.0, right = 0.0;
 };
 
-/** One processSample call with the processor's constants (0.01 ms fast attack, 0.2 ms fast release). */
+LimiterEngine::Controls controlsFor (const Chain& chain, bool monitor = false, double drive = 2.0, double safeGain = 1.4)
+{
+    LimiterEngine::Controls controls;
+    controls.drive = drive;
+    controls.safeGain = safeGain;
+    controls.turbo = chain.turbo;
+    controls.safe = chain.safe;
+    controls.monitor = monitor;
+    return controls;
+}
+
+/** One processSample call without the ceiling's floor. */
 Frame process (LimiterEngine& e, double inL, double inR, const Chain& chain, bool monitor = false, double drive = 2.0, double safeGain = 1.4)
 {
     Frame out;
-    e.processSample (inL, inR, out.left, out.right, sampleRate, drive, safeGain, 0.01, 0.2, false, chain.turbo, chain.safe, monitor);
+    e.processSample (inL, inR, out.left, out.right, controlsFor (chain, monitor, drive, safeGain), {});
     return out;
 }
 
@@ -52,11 +64,11 @@ Frame process (LimiterEngine& e, double inL, double inR, const Chain& chain, boo
 LimiterEngine warmedEngine()
 {
     LimiterEngine e;
-    e.updateCrossover (sampleRate, false, 50.0);
+    e.startBlock (sampleRate, false);
 
     for (const auto& chain : chains)
         for (int n = 0; n < 200; ++n)
-            process (e, testSignal (0, n, sampleRate, 1.3), testSignal (1, n, sampleRate, 1.3), chain);
+            process (e, signals::partials (0, n, sampleRate, 1.3), signals::partials (1, n, sampleRate, 1.3), chain);
 
     return e;
 }
@@ -69,19 +81,19 @@ double sine (double frequency, int n, double amplitude)
 /** Values of one stage's whole state: detector, curve memory, keys and coefficients. */
 std::vector<double> stageState (const LimiterEngine& e, int s)
 {
-    return { e.stageSmoothed[0][s], e.stageSmoothed[1][s], e.stageHeld[0][s], e.stageHeld[1][s], e.stageLastCurve[0][s], e.stageLastCurve[1][s], e.stageAttackMsKey[s], e.stageReleaseMsKey[s], e.stageAttackCoef[s], e.stageReleaseCoef[s], e.stageSampleRateKey[s] };
+    return { Probe::state (e).stageSmoothed[0][s], Probe::state (e).stageSmoothed[1][s], Probe::state (e).stageHeld[0][s], Probe::state (e).stageHeld[1][s], Probe::state (e).stageLastCurve[0][s], Probe::state (e).stageLastCurve[1][s], Probe::state (e).stageAttackMsKey[s], Probe::state (e).stageReleaseMsKey[s], Probe::state (e).stageAttackCoef[s], Probe::state (e).stageReleaseCoef[s], Probe::state (e).stageSampleRateKey[s] };
 }
 
 std::vector<double> ceilingCache (const LimiterEngine& e, int i)
 {
-    return { e.ceilingAttackMsKey[i], e.ceilingReleaseMsKey[i], e.ceilingAttackCoef[i], e.ceilingReleaseCoef[i], e.ceilingSampleRateKey[i] };
+    return { Probe::state (e).ceilingAttackMsKey[i], Probe::state (e).ceilingReleaseMsKey[i], Probe::state (e).ceilingAttackCoef[i], Probe::state (e).ceilingReleaseCoef[i], Probe::state (e).ceilingSampleRateKey[i] };
 }
 
 std::vector<double> crossoverMemories (const LimiterEngine& e)
 {
     std::vector<double> v;
 
-    for (const auto* memory : { &e.hpX1, &e.hpX2, &e.hpY1, &e.hpY2 })
+    for (const auto* memory : { &Probe::state (e).hpX1, &Probe::state (e).hpX2, &Probe::state (e).hpY1, &Probe::state (e).hpY2 })
         for (const auto& channel : *memory)
             v.insert (v.end(), std::begin (channel), std::end (channel));
 
@@ -93,16 +105,16 @@ std::vector<double> crossoverMemories (const LimiterEngine& e)
 TEST (Crossover, CoefficientsAt44100HzAnd50Hz)
 {
     LimiterEngine engine;
-    engine.updateCrossover (44100.0, false, 50.0);
+    engine.startBlock (44100.0, false);
 
     for (int channel = 0; channel < 2; ++channel)
         for (int section = 0; section < 2; ++section)
         {
-            EXPECT_NEAR (engine.hpB0[channel][section], 0.994975383843, 1e-12);
-            EXPECT_NEAR (engine.hpB1[channel][section], -1.98995076769, 1e-11);
-            EXPECT_NEAR (engine.hpB2[channel][section], 0.994975383843, 1e-12);
-            EXPECT_NEAR (engine.hpA1[channel][section], -1.98992552075, 1e-11);
-            EXPECT_NEAR (engine.hpA2[channel][section], 0.989976014615, 1e-12);
+            EXPECT_NEAR (Probe::state (engine).hpB0[channel][section], 0.994975383843, 1e-12);
+            EXPECT_NEAR (Probe::state (engine).hpB1[channel][section], -1.98995076769, 1e-11);
+            EXPECT_NEAR (Probe::state (engine).hpB2[channel][section], 0.994975383843, 1e-12);
+            EXPECT_NEAR (Probe::state (engine).hpA1[channel][section], -1.98992552075, 1e-11);
+            EXPECT_NEAR (Probe::state (engine).hpA2[channel][section], 0.989976014615, 1e-12);
         }
 }
 
@@ -110,25 +122,25 @@ TEST (Crossover, MonoLeavesTheRightCoefficientsAndNothingTouchesTheMemories)
 {
     LimiterEngine engine;
 
-    for (auto* coefficients : { &engine.hpB0, &engine.hpB1, &engine.hpB2, &engine.hpA1, &engine.hpA2 })
+    for (auto* coefficients : { &Probe::state (engine).hpB0, &Probe::state (engine).hpB1, &Probe::state (engine).hpB2, &Probe::state (engine).hpA1, &Probe::state (engine).hpA2 })
         (*coefficients)[1][0] = (*coefficients)[1][1] = 9.0;
 
-    engine.hpX1[0][0] = engine.hpX2[1][1] = engine.hpY1[0][1] = engine.hpY2[1][0] = 0.25;
+    Probe::state (engine).hpX1[0][0] = Probe::state (engine).hpX2[1][1] = Probe::state (engine).hpY1[0][1] = Probe::state (engine).hpY2[1][0] = 0.25;
     const auto memories = crossoverMemories (engine);
 
-    engine.updateCrossover (44100.0, true, 50.0);
-    EXPECT_NEAR (engine.hpA1[0][0], -1.98992552075, 1e-11);
-    EXPECT_NEAR (engine.hpA1[0][1], -1.98992552075, 1e-11);
+    engine.startBlock (44100.0, true);
+    EXPECT_NEAR (Probe::state (engine).hpA1[0][0], -1.98992552075, 1e-11);
+    EXPECT_NEAR (Probe::state (engine).hpA1[0][1], -1.98992552075, 1e-11);
 
-    for (auto* coefficients : { &engine.hpB0, &engine.hpB1, &engine.hpB2, &engine.hpA1, &engine.hpA2 })
+    for (auto* coefficients : { &Probe::state (engine).hpB0, &Probe::state (engine).hpB1, &Probe::state (engine).hpB2, &Probe::state (engine).hpA1, &Probe::state (engine).hpA2 })
     {
         EXPECT_EQ ((*coefficients)[1][0], 9.0);
         EXPECT_EQ ((*coefficients)[1][1], 9.0);
     }
 
-    engine.updateCrossover (44100.0, false, 50.0);
-    EXPECT_NEAR (engine.hpB0[1][0], 0.994975383843, 1e-12);
-    EXPECT_NEAR (engine.hpA2[1][1], 0.989976014615, 1e-12);
+    engine.startBlock (44100.0, false);
+    EXPECT_NEAR (Probe::state (engine).hpB0[1][0], 0.994975383843, 1e-12);
+    EXPECT_NEAR (Probe::state (engine).hpA2[1][1], 0.989976014615, 1e-12);
     EXPECT_EQ (crossoverMemories (engine), memories);
 }
 
@@ -138,14 +150,14 @@ TEST (Crossover, TwoSectionsFormAFourthOrderLinkwitzRileyHighPass)
     for (const double frequency : { 10.0, 50.0, 200.0, 1000.0 })
     {
         LimiterEngine engine;
-        engine.updateCrossover (sampleRate, false, 50.0);
+        engine.startBlock (sampleRate, false);
 
         const int settle = 72000, measure = 24000; // 1.5 s, then 0.5 s: whole periods of every frequency
         double sumOfSquares = 0.0;
 
         for (int n = 0; n < settle + measure; ++n)
         {
-            const double y = engine.filterSample (1, 1, engine.filterSample (0, 1, sine (frequency, n, 1.0)));
+            const double y = Probe::filterSample (engine, 1, 1, Probe::filterSample (engine, 0, 1, sine (frequency, n, 1.0)));
 
             if (n >= settle)
                 sumOfSquares += y * y;
@@ -159,19 +171,19 @@ TEST (Crossover, TwoSectionsFormAFourthOrderLinkwitzRileyHighPass)
 TEST (Crossover, NonNormalInputsNeverReachTheMemories)
 {
     LimiterEngine a, b;
-    a.updateCrossover (sampleRate, false, 50.0);
-    b.updateCrossover (sampleRate, false, 50.0);
+    a.startBlock (sampleRate, false);
+    b.startBlock (sampleRate, false);
 
     for (int n = 0; n < 100; ++n)
     {
-        a.filterSample (0, 0, sine (40.0, n, 0.5));
-        b.filterSample (0, 0, sine (40.0, n, 0.5));
+        Probe::filterSample (a, 0, 0, sine (40.0, n, 0.5));
+        Probe::filterSample (b, 0, 0, sine (40.0, n, 0.5));
     }
 
     for (const double bad : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e-310 })
     {
-        EXPECT_EQ (a.filterSample (0, 0, bad), b.filterSample (0, 0, 0.0));
-        EXPECT_EQ (a.hpX1[0][0], 0.0);
+        EXPECT_EQ (Probe::filterSample (a, 0, 0, bad), Probe::filterSample (b, 0, 0, 0.0));
+        EXPECT_EQ (Probe::state (a).hpX1[0][0], 0.0);
         EXPECT_TRUE (differingFields (a, b).empty());
     }
 }
@@ -179,17 +191,17 @@ TEST (Crossover, NonNormalInputsNeverReachTheMemories)
 TEST (Crossover, FilterSampleFollowsTheDirectFormOneSteps)
 {
     LimiterEngine engine;
-    engine.updateCrossover (44100.0, false, 50.0);
+    engine.startBlock (44100.0, false);
 
     // Naive reference: x1, x2, y1, y2 per section, y = x b0 + x1 b1 + b2 x2 - y1 a1 - a2 y2 from left to right.
     double x1[2]{}, x2[2]{}, y1[2]{}, y2[2]{};
     const auto flush = [] (double v)
     { return std::isnormal (v) ? v : 0.0; };
-    const double b0 = engine.hpB0[1][0], b1 = engine.hpB1[1][0], b2 = engine.hpB2[1][0], a1 = engine.hpA1[1][0], a2 = engine.hpA2[1][0];
+    const double b0 = Probe::state (engine).hpB0[1][0], b1 = Probe::state (engine).hpB1[1][0], b2 = Probe::state (engine).hpB2[1][0], a1 = Probe::state (engine).hpA1[1][0], a2 = Probe::state (engine).hpA2[1][0];
 
     for (int n = 0; n < 3000; ++n)
     {
-        double x = n % 500 == 17 ? std::numeric_limits<double>::quiet_NaN() : testSignal (1, n, 44100.0, 0.9);
+        double x = n % 500 == 17 ? std::numeric_limits<double>::quiet_NaN() : signals::partials (1, n, 44100.0, 0.9);
         double expected = 0.0;
 
         for (int section = 0; section < 2; ++section)
@@ -204,22 +216,22 @@ TEST (Crossover, FilterSampleFollowsTheDirectFormOneSteps)
             x = expected = y;
         }
 
-        const double input = n % 500 == 17 ? std::numeric_limits<double>::quiet_NaN() : testSignal (1, n, 44100.0, 0.9);
-        ASSERT_EQ (bitsOf (engine.filterSample (1, 1, engine.filterSample (0, 1, input))), bitsOf (expected)) << n;
+        const double input = n % 500 == 17 ? std::numeric_limits<double>::quiet_NaN() : signals::partials (1, n, 44100.0, 0.9);
+        ASSERT_EQ (bitsOf (Probe::filterSample (engine, 1, 1, Probe::filterSample (engine, 0, 1, input))), bitsOf (expected)) << n;
     }
 }
 
 TEST (Crossover, MemoriesNeverHoldSubnormals)
 {
     LimiterEngine engine;
-    engine.updateCrossover (sampleRate, false, 50.0);
-    engine.filterSample (0, 0, 1e-300);
+    engine.startBlock (sampleRate, false);
+    Probe::filterSample (engine, 0, 0, 1e-300);
 
     for (int n = 0; n < 100000; ++n)
     {
-        engine.filterSample (1, 0, engine.filterSample (0, 0, 0.0));
+        Probe::filterSample (engine, 1, 0, Probe::filterSample (engine, 0, 0, 0.0));
 
-        for (const auto* memory : { &engine.hpX1, &engine.hpX2, &engine.hpY1, &engine.hpY2 })
+        for (const auto* memory : { &Probe::state (engine).hpX1, &Probe::state (engine).hpX2, &Probe::state (engine).hpY1, &Probe::state (engine).hpY2 })
             for (const double v : (*memory)[0])
                 ASSERT_TRUE (v == 0.0 || std::isnormal (v)) << n;
     }
@@ -261,8 +273,7 @@ TEST (Saturate, Values)
 TEST (SignalChains, FollowTheStageTableAndTheCeilingCalls)
 {
     // Reference: the chains written out stage by stage with their settings, on a twin engine.
-    // Unusual fast times make a hard-coded constant show.
-    const double drive = 3.1, safeGain = 1.7, fastAttack = 0.02, fastRelease = 0.3;
+    const double drive = 3.1, safeGain = 1.7, fastAttack = 0.01, fastRelease = 0.2;
 
     struct Row
     {
@@ -281,23 +292,23 @@ TEST (SignalChains, FollowTheStageTableAndTheCeilingCalls)
     };
 
     LimiterEngine engine, reference;
-    engine.updateCrossover (sampleRate, false, 50.0);
-    reference.updateCrossover (sampleRate, false, 50.0);
+    engine.startBlock (sampleRate, false);
+    reference.startBlock (sampleRate, false);
 
     const auto stage = [&] (int row, double l, double r, double& oL, double& oR)
     {
         const Row& x = rows[row];
-        reference.processStage (x.stage, l, r, oL, oR, sampleRate, x.inputGain, 1.0, x.threshold, x.ratio, x.attack, x.release, x.knee, false);
+        Probe::processStage (reference, x.stage, l, r, oL, oR, sampleRate, x.inputGain, { x.threshold, x.ratio, x.attack, x.release, x.knee }, false);
     };
 
-    const auto referenceChain = [&] (double xL, double xR, const Chain& chain) -> Frame
+    const auto referenceChain = [&] (double xL, double xR, const Chain& chain, LimiterEngine::Floor floor) -> Frame
     {
         Frame r;
 
         if (! chain.turbo)
         {
             double cL = 0.0, cR = 0.0;
-            reference.processCeiling (xL * drive, xR * drive, cL, cR, sampleRate, 15.0, chain.safe ? 3500.0 : fastRelease, false);
+            Probe::processCeiling (reference, xL * drive, xR * drive, cL, cR, sampleRate, { 15.0, chain.safe ? 3500.0 : fastRelease }, false, floor);
 
             if (chain.safe)
             {
@@ -318,15 +329,15 @@ TEST (SignalChains, FollowTheStageTableAndTheCeilingCalls)
         if (chain.safe)
             stage (4, xL, xR, pL, pR);
 
-        const double hpL = reference.filterSample (1, 0, reference.filterSample (0, 0, pL));
-        const double hpR = reference.filterSample (1, 1, reference.filterSample (0, 1, pR));
+        const double hpL = Probe::filterSample (reference, 1, 0, Probe::filterSample (reference, 0, 0, pL));
+        const double hpR = Probe::filterSample (reference, 1, 1, Probe::filterSample (reference, 0, 1, pR));
         double s1L = 0.0, s1R = 0.0;
         stage (5, pL - hpL, pL - hpL, s1L, s1R);
 
         const double scale = chain.safe ? 0.7 : 1.0;
         double s2L = 0.0, s2R = 0.0;
         stage (6, LimiterEngine::saturate (s1L + hpL) * scale, LimiterEngine::saturate (s1R + hpR) * scale, s2L, s2R);
-        reference.processFinalCeiling (s2L, s2R, r.left, r.right, sampleRate, 0.001, 0.1, false);
+        Probe::processFinalCeiling (reference, s2L, s2R, r.left, r.right, sampleRate, { 0.001, 0.1 }, false);
         return r;
     };
 
@@ -337,13 +348,12 @@ TEST (SignalChains, FollowTheStageTableAndTheCeilingCalls)
     for (const int c : order)
         for (int i = 0; i < 150; ++i, ++n)
         {
-            const double xL = testSignal (0, n, sampleRate, 1.2), xR = testSignal (1, n, sampleRate, 0.9);
-            engine.useFloor = reference.useFloor = (n / 40) % 2 == 0;
-            engine.peakFloor = reference.peakFloor = 0.5 + 0.001 * (n % 300);
+            const double xL = signals::partials (0, n, sampleRate, 1.2), xR = signals::partials (1, n, sampleRate, 0.9);
+            const LimiterEngine::Floor floor { 0.5 + 0.001 * (n % 300), (n / 40) % 2 == 0 };
 
             Frame out;
-            engine.processSample (xL, xR, out.left, out.right, sampleRate, drive, safeGain, fastAttack, fastRelease, false, chains[c].turbo, chains[c].safe, false);
-            const Frame expected = referenceChain (xL, xR, chains[c]);
+            engine.processSample (xL, xR, out.left, out.right, controlsFor (chains[c], false, drive, safeGain), floor);
+            const Frame expected = referenceChain (xL, xR, chains[c], floor);
 
             ASSERT_EQ (bitsOf (out.left), bitsOf (expected.left)) << chains[c].name << " sample " << n;
             ASSERT_EQ (bitsOf (out.right), bitsOf (expected.right)) << chains[c].name << " sample " << n;
@@ -364,7 +374,7 @@ TEST (SignalChains, BadInputsGiveTheOutputOfAZeroInput)
             for (const bool bothChannels : { true, false })
             {
                 LimiterEngine a = warmedEngine(), b = warmedEngine();
-                const double right = testSignal (1, 7, sampleRate, 0.8);
+                const double right = signals::partials (1, 7, sampleRate, 0.8);
                 const Frame outA = process (a, bad, bothChannels ? bad : right, chain);
                 const Frame outB = process (b, 0.0, bothChannels ? 0.0 : right, chain);
 
@@ -374,7 +384,7 @@ TEST (SignalChains, BadInputsGiveTheOutputOfAZeroInput)
 
                 for (int n = 0; n < 20; ++n)
                 {
-                    const Frame next = process (a, testSignal (0, n, sampleRate, 1.0), testSignal (1, n, sampleRate, 1.0), chain);
+                    const Frame next = process (a, signals::partials (0, n, sampleRate, 1.0), signals::partials (1, n, sampleRate, 1.0), chain);
                     EXPECT_TRUE (std::isfinite (next.left) && std::isfinite (next.right)) << chain.name;
                 }
             }
@@ -398,28 +408,28 @@ TEST (SignalChains, MonoWritesTheLeftChainsValueOnce)
             LimiterEngine oneAddress, twoAddresses, plain, stereo;
 
             for (auto* e : { &oneAddress, &twoAddresses, &plain })
-                e->updateCrossover (sampleRate, true, 50.0);
+                e->startBlock (sampleRate, true);
 
-            stereo.updateCrossover (sampleRate, false, 50.0);
+            stereo.startBlock (sampleRate, false);
 
             for (int n = 0; n < 500; ++n)
             {
-                const double x = testSignal (0, n, sampleRate, 1.4);
+                const double x = signals::partials (0, n, sampleRate, 1.4);
                 const double drive = 2.5, safeGain = 1.5;
 
                 // As the processor calls it: the left input twice and one address for both outputs.
                 double sample = x;
-                oneAddress.processSample (sample, sample, sample, sample, sampleRate, drive, safeGain, 0.01, 0.2, true, chain.turbo, chain.safe, monitor);
+                oneAddress.processSample (sample, sample, sample, sample, controlsFor (chain, monitor, drive, safeGain), {});
 
                 double left = 0.0, right = 777.0;
-                twoAddresses.processSample (x, x, left, right, sampleRate, drive, safeGain, 0.01, 0.2, true, chain.turbo, chain.safe, monitor);
+                twoAddresses.processSample (x, x, left, right, controlsFor (chain, monitor, drive, safeGain), {});
 
                 double plainOut = x;
-                plain.processSample (plainOut, plainOut, plainOut, plainOut, sampleRate, drive, safeGain, 0.01, 0.2, true, chain.turbo, chain.safe, false);
+                plain.processSample (plainOut, plainOut, plainOut, plainOut, controlsFor (chain, false, drive, safeGain), {});
 
                 // A stereo pair of identical channels runs the same left chain.
                 double stereoL = 0.0, stereoR = 0.0;
-                stereo.processSample (x, x, stereoL, stereoR, sampleRate, drive, safeGain, 0.01, 0.2, false, chain.turbo, chain.safe, false);
+                stereo.processSample (x, x, stereoL, stereoR, controlsFor (chain, false, drive, safeGain), {});
 
                 ASSERT_EQ (bitsOf (sample), bitsOf (left)) << chain.name;
                 ASSERT_EQ (right, 0.0) << chain.name << ": the right output is zeroed before the left one is written";
@@ -428,9 +438,9 @@ TEST (SignalChains, MonoWritesTheLeftChainsValueOnce)
             }
 
             for (int s = 0; s < 3; ++s)
-                EXPECT_EQ (oneAddress.stageSmoothed[1][s], 0.0);
+                EXPECT_EQ (Probe::state (oneAddress).stageSmoothed[1][s], 0.0);
 
-            EXPECT_EQ (oneAddress.ceilingSmoothed[1], 0.0);
+            EXPECT_EQ (Probe::state (oneAddress).ceilingSmoothed[1], 0.0);
         }
     }
 }
@@ -441,27 +451,27 @@ TEST (SignalChains, MonoTurboAdvancesTheRightCrossoverWithItsKeptCoefficients)
     // the left input; their result is discarded, but their memories are where a later
     // stereo block resumes.
     LimiterEngine mono, reference;
-    mono.updateCrossover (sampleRate, false, 50.0);
-    mono.updateCrossover (sampleRate, true, 50.0);
-    reference.updateCrossover (sampleRate, false, 50.0);
+    mono.startBlock (sampleRate, false);
+    mono.startBlock (sampleRate, true);
+    reference.startBlock (sampleRate, false);
 
     for (int n = 0; n < 100; ++n)
     {
-        const double sample = testSignal (0, n, sampleRate, 0.8);
+        const double sample = signals::partials (0, n, sampleRate, 0.8);
         double out = sample;
-        mono.processSample (sample, sample, out, out, sampleRate, 2.0, 1.4, 0.01, 0.2, true, true, false, false);
-        reference.filterSample (1, 1, reference.filterSample (0, 1, sample * 2.0));
+        mono.processSample (sample, sample, out, out, controlsFor (chains[2]), {});
+        Probe::filterSample (reference, 1, 1, Probe::filterSample (reference, 0, 1, sample * 2.0));
     }
 
     for (int section = 0; section < 2; ++section)
     {
-        EXPECT_EQ (mono.hpX1[1][section], reference.hpX1[1][section]);
-        EXPECT_EQ (mono.hpX2[1][section], reference.hpX2[1][section]);
-        EXPECT_EQ (mono.hpY1[1][section], reference.hpY1[1][section]);
-        EXPECT_EQ (mono.hpY2[1][section], reference.hpY2[1][section]);
+        EXPECT_EQ (Probe::state (mono).hpX1[1][section], Probe::state (reference).hpX1[1][section]);
+        EXPECT_EQ (Probe::state (mono).hpX2[1][section], Probe::state (reference).hpX2[1][section]);
+        EXPECT_EQ (Probe::state (mono).hpY1[1][section], Probe::state (reference).hpY1[1][section]);
+        EXPECT_EQ (Probe::state (mono).hpY2[1][section], Probe::state (reference).hpY2[1][section]);
     }
 
-    EXPECT_NE (mono.hpY1[1][1], 0.0);
+    EXPECT_NE (Probe::state (mono).hpY1[1][1], 0.0);
 }
 
 TEST (SignalChains, MonitorDividesOnlyTheDrive)
@@ -473,7 +483,7 @@ TEST (SignalChains, MonitorDividesOnlyTheDrive)
 
         for (int n = 0; n < 500; ++n)
         {
-            const double xL = testSignal (0, n, sampleRate, 0.5), xR = testSignal (1, n, sampleRate, 0.4);
+            const double xL = signals::partials (0, n, sampleRate, 0.5), xR = signals::partials (1, n, sampleRate, 0.4);
             const Frame m = process (monitored, xL, xR, chain, true, driveAtLevelOne, safeGainAtLevelOne);
             const Frame p = process (plain, xL, xR, chain, false, driveAtLevelOne, safeGainAtLevelOne);
 
@@ -504,7 +514,7 @@ TEST (TurboChain, BandSplit)
     for (const auto& c : cases)
     {
         LimiterEngine engine;
-        engine.updateCrossover (sampleRate, false, 50.0);
+        engine.startBlock (sampleRate, false);
 
         const int settle = 24000, measure = 24000;
         double peakL = 0.0, peakR = 0.0, differenceEnergy = 0.0, rightEnergy = 0.0;
@@ -557,28 +567,28 @@ TEST (TurboChain, CrossoverResumesFromItsMemories)
 {
     // The memories advance only on Turbo samples: a stretch of another chain in between changes nothing.
     LimiterEngine interrupted, continuous;
-    interrupted.updateCrossover (sampleRate, false, 50.0);
-    continuous.updateCrossover (sampleRate, false, 50.0);
+    interrupted.startBlock (sampleRate, false);
+    continuous.startBlock (sampleRate, false);
 
     int n = 0;
 
     for (int i = 0; i < 300; ++i, ++n)
     {
-        process (interrupted, testSignal (0, n, sampleRate, 0.7), testSignal (1, n, sampleRate, 0.7), chains[2]);
-        process (continuous, testSignal (0, n, sampleRate, 0.7), testSignal (1, n, sampleRate, 0.7), chains[2]);
+        process (interrupted, signals::partials (0, n, sampleRate, 0.7), signals::partials (1, n, sampleRate, 0.7), chains[2]);
+        process (continuous, signals::partials (0, n, sampleRate, 0.7), signals::partials (1, n, sampleRate, 0.7), chains[2]);
     }
 
     const auto memories = crossoverMemories (interrupted);
 
     for (int i = 0; i < 300; ++i)
-        process (interrupted, testSignal (0, i, sampleRate, 0.9), testSignal (1, i, sampleRate, 0.9), chains[i % 2]);
+        process (interrupted, signals::partials (0, i, sampleRate, 0.9), signals::partials (1, i, sampleRate, 0.9), chains[i % 2]);
 
     EXPECT_EQ (crossoverMemories (interrupted), memories);
 
     for (int i = 0; i < 300; ++i, ++n)
     {
-        process (interrupted, testSignal (0, n, sampleRate, 0.7), testSignal (1, n, sampleRate, 0.7), chains[2]);
-        process (continuous, testSignal (0, n, sampleRate, 0.7), testSignal (1, n, sampleRate, 0.7), chains[2]);
+        process (interrupted, signals::partials (0, n, sampleRate, 0.7), signals::partials (1, n, sampleRate, 0.7), chains[2]);
+        process (continuous, signals::partials (0, n, sampleRate, 0.7), signals::partials (1, n, sampleRate, 0.7), chains[2]);
     }
 
     EXPECT_EQ (crossoverMemories (interrupted), crossoverMemories (continuous));
@@ -628,7 +638,7 @@ TEST (ChainState, UnusedStateStaysFrozen)
             usedBefore.push_back (g (engine));
 
         for (int n = 0; n < 300; ++n)
-            process (engine, testSignal (0, n + 1000, sampleRate, 1.1), testSignal (1, n + 1000, sampleRate, 1.1), c.chain);
+            process (engine, signals::partials (0, n + 1000, sampleRate, 1.1), signals::partials (1, n + 1000, sampleRate, 1.1), c.chain);
 
         for (std::size_t i = 0; i < c.frozen.size(); ++i)
             EXPECT_EQ (c.frozen[i](engine), frozenBefore[i]) << c.chain.name << ", frozen group " << i;
@@ -648,16 +658,16 @@ TEST (ChainState, AlternatingSafeRecomputesOnlyOnChange)
 
     for (const bool safe : { true, false, false, true, false, true, true })
     {
-        engine.ceilingAttackCoef[1] = engine.ceilingReleaseCoef[1] = sentinel;
-        engine.stageAttackCoef[0] = engine.stageReleaseCoef[0] = sentinel;
+        Probe::state (engine).ceilingAttackCoef[1] = Probe::state (engine).ceilingReleaseCoef[1] = sentinel;
+        Probe::state (engine).stageAttackCoef[0] = Probe::state (engine).stageReleaseCoef[0] = sentinel;
 
         process (engine, 0.3, 0.3, chains[safe ? 1 : 0]);
 
         const bool changed = safe != previousSafe;
-        EXPECT_EQ (engine.ceilingAttackCoef[1], sentinel) << "15 ms in both chains";
-        EXPECT_EQ (engine.ceilingReleaseCoef[1], changed ? LimiterEngine::timeCoef (safe ? 3500.0 : 0.2, sampleRate) : sentinel);
-        EXPECT_EQ (engine.stageAttackCoef[0], changed ? LimiterEngine::timeCoef (safe ? 0.001 : 0.1, sampleRate) : sentinel);
-        EXPECT_EQ (engine.stageReleaseCoef[0], changed ? LimiterEngine::timeCoef (safe ? 3.3 : 0.1, sampleRate) : sentinel);
+        EXPECT_EQ (Probe::state (engine).ceilingAttackCoef[1], sentinel) << "15 ms in both chains";
+        EXPECT_EQ (Probe::state (engine).ceilingReleaseCoef[1], changed ? LimiterEngine::timeCoef (safe ? 3500.0 : 0.2, sampleRate) : sentinel);
+        EXPECT_EQ (Probe::state (engine).stageAttackCoef[0], changed ? LimiterEngine::timeCoef (safe ? 0.001 : 0.1, sampleRate) : sentinel);
+        EXPECT_EQ (Probe::state (engine).stageReleaseCoef[0], changed ? LimiterEngine::timeCoef (safe ? 3.3 : 0.1, sampleRate) : sentinel);
         previousSafe = safe;
     }
 }

@@ -22,19 +22,19 @@ TEST (Binding, FaderDragSendsAGestureAndOnlyChangedValues)
     mouse::dragTo (fader, dragStart, above (10.0f));
     mouse::dragTo (fader, dragStart, above (10.0f));
     // The host writes the value that the next drag step reaches: the editor sends nothing for it.
-    harness.processor.levelParam->setValueNotifyingHost (0.04f);
+    harness.processor.parameters().levelParam->setValueNotifyingHost (0.04f);
     mouse::dragTo (fader, dragStart, above (20.0f));
     mouse::dragTo (fader, dragStart, above (30.0f));
     mouse::release (fader, dragStart, above (30.0f));
 
     EXPECT_EQ (host.events, (Events { "begin dbMain", "dbMain=0.020", "dbMain=0.040", "dbMain=0.060", "end dbMain" }));
-    EXPECT_FLOAT_EQ (harness.processor.levelParam->get(), 0.06f);
+    EXPECT_FLOAT_EQ (harness.processor.parameters().levelParam->get(), 0.06f);
 }
 
 TEST (Binding, FaderPressWithoutMovementSendsOnlyTheGesture)
 {
     EditorHarness harness;
-    harness.processor.levelParam->setValueNotifyingHost (0.25f);
+    harness.processor.parameters().levelParam->setValueNotifyingHost (0.25f);
     harness.tick();
     auto& fader = *harness.editor->levelSlider;
     HostRecorder host (harness.processor);
@@ -50,7 +50,7 @@ struct SwitchRow
 {
     const char* id;
     std::unique_ptr<juce::ToggleButton> KelvraAudioProcessorEditor::*button;
-    juce::AudioParameterBool* KelvraAudioProcessor::*parameter;
+    juce::AudioParameterBool* KelvraAudioProcessor::Parameters::*parameter;
 };
 
 void PrintTo (const SwitchRow& row, std::ostream* os) { *os << row.id; }
@@ -59,7 +59,7 @@ class SwitchClick : public testing::TestWithParam<SwitchRow>
 {
 protected:
     juce::ToggleButton& button (KelvraAudioProcessorEditor& editor) const { return *(editor.*GetParam().button); }
-    juce::AudioParameterBool& parameter (KelvraAudioProcessor& processor) const { return *(processor.*GetParam().parameter); }
+    juce::AudioParameterBool& parameter (KelvraAudioProcessor& processor) const { return *(processor.parameters().*GetParam().parameter); }
 };
 
 TEST_P (SwitchClick, SendsAGestureAroundOneValue)
@@ -97,23 +97,23 @@ TEST_P (SwitchClick, SendsOnlyTheGestureWhenTheParameterAlreadyHoldsTheState)
 }
 
 INSTANTIATE_TEST_SUITE_P (Switches, SwitchClick,
-                          testing::Values (SwitchRow { "dbEnable", &KelvraAudioProcessorEditor::enableButton, &KelvraAudioProcessor::enableParam },
-                                           SwitchRow { "dbTurbo", &KelvraAudioProcessorEditor::turboButton, &KelvraAudioProcessor::turboParam },
-                                           SwitchRow { "dbSafe", &KelvraAudioProcessorEditor::safeButton, &KelvraAudioProcessor::safeParam },
-                                           SwitchRow { "dbMonitor", &KelvraAudioProcessorEditor::monitorButton, &KelvraAudioProcessor::monitorParam }),
+                          testing::Values (SwitchRow { "dbEnable", &KelvraAudioProcessorEditor::enableButton, &KelvraAudioProcessor::Parameters::enableParam },
+                                           SwitchRow { "dbTurbo", &KelvraAudioProcessorEditor::turboButton, &KelvraAudioProcessor::Parameters::turboParam },
+                                           SwitchRow { "dbSafe", &KelvraAudioProcessorEditor::safeButton, &KelvraAudioProcessor::Parameters::safeParam },
+                                           SwitchRow { "dbMonitor", &KelvraAudioProcessorEditor::monitorButton, &KelvraAudioProcessor::Parameters::monitorParam }),
                           [] (const auto& row) { return std::string (row.param.id); });
 
 //==============================================================================
 TEST (Binding, ReadoutClickSwitchesTheUnitAtTheNextTickAndTellsTheHostNothing)
 {
     EditorHarness harness;
-    harness.processor.levelParam->setValueNotifyingHost (0.5f);
+    harness.processor.parameters().levelParam->setValueNotifyingHost (0.5f);
     harness.tick();
     HostRecorder host (harness.processor);
     auto& editor = *harness.editor;
 
     mouse::click (editor.unitButton);
-    EXPECT_TRUE (harness.processor.isDecibel);
+    EXPECT_TRUE (harness.processor.isDecibel());
     EXPECT_EQ (editor.displayValue, 50.0);
     harness.tick();
     EXPECT_EQ (editor.displayValue, 9.0);
@@ -122,7 +122,7 @@ TEST (Binding, ReadoutClickSwitchesTheUnitAtTheNextTickAndTellsTheHostNothing)
     mouse::click (editor.unitButton);
     mouse::click (editor.unitButton);
     harness.tick();
-    EXPECT_TRUE (harness.processor.isDecibel);
+    EXPECT_TRUE (harness.processor.isDecibel());
     EXPECT_EQ (editor.displayValue, 9.0);
 
     EXPECT_EQ (host.events, Events {});
@@ -150,11 +150,11 @@ TEST_P (Tick, CopiesHostChangesIntoTheControlsWithoutEcho)
     auto& editor = *harness.editor;
     harness.tick();
 
-    processor.levelParam->setValueNotifyingHost (row.level);
-    processor.enableParam->setValueNotifyingHost (0.0f);
-    processor.turboParam->setValueNotifyingHost (1.0f);
-    processor.monitorParam->setValueNotifyingHost (1.0f);
-    processor.isDecibel = row.decibel;
+    processor.parameters().levelParam->setValueNotifyingHost (row.level);
+    processor.parameters().enableParam->setValueNotifyingHost (0.0f);
+    processor.parameters().turboParam->setValueNotifyingHost (1.0f);
+    processor.parameters().monitorParam->setValueNotifyingHost (1.0f);
+    processor.setDecibel (row.decibel);
     HostRecorder host (processor);
 
     harness.tick();
@@ -189,8 +189,8 @@ TEST (Binding, ControlsWhoseNameMatchesNoParameterDoNothing)
     mouse::click (*editor.turboButton);
 
     EXPECT_EQ (host.events, Events {});
-    EXPECT_EQ (harness.processor.levelParam->get(), 0.0f);
-    EXPECT_FALSE (harness.processor.turboParam->get());
+    EXPECT_EQ (harness.processor.parameters().levelParam->get(), 0.0f);
+    EXPECT_FALSE (harness.processor.parameters().turboParam->get());
 
     // The timer reads the typed fields, so the controls show the parameters again.
     harness.tick();

@@ -1,5 +1,8 @@
 #include "EditorHarness.h"
 
+#include <LoopbackHttpServer.h>
+#include <TestUpdateEndpoint.h>
+
 #include <gtest/gtest.h>
 
 // Behaviour that needs a display: message boxes and a window that is showing. Run under Xvfb.
@@ -53,11 +56,12 @@ INSTANTIATE_TEST_SUITE_P (Parameters, ExtraParameter,
 //==============================================================================
 TEST (Showing, BadgeFollowsTheUpdateCheckOnlyWhileTheEditorIsShowing)
 {
+    LoopbackHttpServer updateServer ([] (int) { return std::optional<LoopbackHttpServer::Reply> ({ 202, {}, {} }); });
+    aimUpdateCheckAt (updateServer.updateAddress());
     EditorHarness harness;
     auto& editor = *harness.editor;
-    // Let the instance's own update check finish first, so that it cannot clear the flag.
-    harness.processor.updateThread.join();
-    harness.processor.updateAvailable = true;
+    harness.processor.waitForUpdateCheck();
+    ASSERT_TRUE (harness.processor.isUpdateAvailable());
 
     harness.tick();
     EXPECT_FALSE (editor.noticeButton.isVisible()) << "a hidden editor leaves the badge as it is";

@@ -126,7 +126,7 @@ TEST_P (Readout, GlyphsSitInTheirSlotsInPercentAndDecibels)
     {
         SCOPED_TRACE (decibel ? "dB" : "percent");
         EditorHarness harness;
-        harness.processor.isDecibel = decibel;
+        harness.processor.setDecibel (decibel);
         harness.tick();
         harness.editor->displayValue = GetParam().value;
 
@@ -189,10 +189,10 @@ TEST_P (Switches, ShowTheirFrameAndTurboLightsTheGrilles)
     const auto& row = GetParam();
     EditorHarness harness;
     auto& processor = harness.processor;
-    setParameter (*processor.enableParam, row.enable);
-    setParameter (*processor.turboParam, row.turbo);
-    setParameter (*processor.safeParam, row.safe);
-    setParameter (*processor.monitorParam, row.monitor);
+    setParameter (*processor.parameters().enableParam, row.enable);
+    setParameter (*processor.parameters().turboParam, row.turbo);
+    setParameter (*processor.parameters().safeParam, row.safe);
+    setParameter (*processor.parameters().monitorParam, row.monitor);
     harness.tick();
 
     Face face;
@@ -247,7 +247,7 @@ class Fader : public testing::TestWithParam<FaderCase>
 TEST_P (Fader, HandleAndReflectionsFollowLevel)
 {
     EditorHarness harness;
-    harness.processor.levelParam->setValueNotifyingHost (GetParam().level);
+    harness.processor.parameters().levelParam->setValueNotifyingHost (GetParam().level);
     harness.tick();
     harness.editor->displayValue = 0.0;
 
@@ -302,7 +302,7 @@ TEST (Badge, IsARedDiscWithAWhiteMark)
 TEST (Controls, LookTheSameWhenHoveredOrPressed)
 {
     EditorHarness harness;
-    harness.processor.levelParam->setValueNotifyingHost (0.5f);
+    harness.processor.parameters().levelParam->setValueNotifyingHost (0.5f);
     harness.tick();
     auto& editor = *harness.editor;
     editor.noticeButton.setVisible (true);
@@ -328,7 +328,7 @@ TEST (Controls, LookTheSameWhenHoveredOrPressed)
     mouse::press (fader, onRail);
     EXPECT_EQ (firstDifference (harness.snapshot(), before), "");
     mouse::release (fader, onRail, onRail);
-    EXPECT_FLOAT_EQ (harness.processor.levelParam->get(), 0.5f);
+    EXPECT_FLOAT_EQ (harness.processor.parameters().levelParam->get(), 0.5f);
 }
 
 //==============================================================================

@@ -18,7 +18,7 @@ namespace
         for (auto* parameter : plugin.getParameters())
             parameter->setValueNotifyingHost (parameter->getDefaultValue());
 
-        plugin.isDecibel = false;
+        plugin.setDecibel (false);
     }
 
     juce::MemoryBlock saved (KelvraAudioProcessor& plugin)
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     for (auto* parameter : plugin.getParameters())
         require (std::isfinite (parameter->getValue()));
 
-    require (plugin.levelParam->get() >= 0.0f && plugin.levelParam->get() <= 1.0f);
+    require (plugin.parameters().levelParam->get() >= 0.0f && plugin.parameters().levelParam->get() <= 1.0f);
 
     // ...and the state written now reads back to itself.
     const auto first = saved (plugin);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <DemoProgramme.h>
+#include <TestSignals.h>
 #include <Modes.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -37,7 +37,7 @@ namespace hosted
     template <typename Sample>
     juce::AudioBuffer<Sample> programme (double sampleRate, int numChannels, double seconds)
     {
-        const auto source = demo::makeProgramme (sampleRate, seconds, 1.0);
+        const auto source = signals::makeProgramme (sampleRate, seconds, 1.0);
         juce::AudioBuffer<Sample> buffer (numChannels, (int) source.left.size());
 
         for (int i = 0; i < buffer.getNumSamples(); ++i)

@@ -2,7 +2,8 @@
 // through the framework's hosting and through the raw format interfaces.
 
 #include "HostedPlugin.h"
-#include "../reliability/ReliabilitySupport.h"
+#include <SignalSource.h>
+#include <StressSupport.h>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,6 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations", "-Wcpp")
 
 using namespace hosted;
 using stress::allClean;
-using stress::TestSignal;
 
 namespace
 {
@@ -115,7 +115,7 @@ TEST_P (RateAndBlockSize, OutputStaysCleanUnderAutomation)
     const auto largerBlock = 2 * blockSize + 3;
 
     juce::AudioBuffer<float> buffer (channels, largerBlock);
-    TestSignal signal (sampleRate);
+    auto signal = SignalSource::tone (sampleRate, 0.55);
     RandomAutomation automation (*plugin, (int64_t) sampleRate * 7919 + blockSize);
     juce::Random interval (blockSize);
     const auto tenMilliseconds = (int) (sampleRate / 100.0);
@@ -123,18 +123,18 @@ TEST_P (RateAndBlockSize, OutputStaysCleanUnderAutomation)
 
     const auto totalSamples = (int64_t) (sampleRate * secondsPerCase);
 
-    while (signal.position < totalSamples)
+    while (signal.getSamplesGiven() < totalSamples)
     {
         // A change every 5 ms of audio on average, and at most one per block.
-        if (signal.position >= nextChange)
+        if (signal.getSamplesGiven() >= nextChange)
         {
             automation.changeOne();
-            nextChange = signal.position + interval.nextInt (tenMilliseconds);
+            nextChange = signal.getSamplesGiven() + interval.nextInt (tenMilliseconds);
         }
 
         signal.fill (buffer, blockSize);
         processSamples (*plugin, buffer, blockSize);
-        ASSERT_TRUE (allClean (buffer, blockSize)) << "at sample " << signal.position;
+        ASSERT_TRUE (allClean (buffer, blockSize)) << "at sample " << signal.getSamplesGiven();
     }
 
     processSamples (*plugin, buffer, 0);
@@ -273,7 +273,7 @@ namespace
 
         juce::AudioBuffer<Sample> input (channels, burstBlockSize), output (channels, burstBlockSize), expected (channels, burstBlockSize);
         juce::MidiBuffer midi;
-        TestSignal signal (burstRate);
+        auto signal = SignalSource::tone (burstRate, 0.55);
         const auto comparedFrom = burstStart + burstLength + recoveryTime;
         double largestDifference = 0.0;
 
@@ -365,7 +365,7 @@ TEST_P (AutomationDuringBlocks, OutputStaysClean)
     std::thread audioThread ([&]
     {
         juce::AudioBuffer<float> buffer (2, blockSize);
-        TestSignal signal (sampleRate);
+        auto signal = SignalSource::tone (sampleRate, 0.55);
 
         while (goOn())
         {
@@ -424,7 +424,7 @@ namespace
         static testing::AssertionResult processes (juce::AudioPluginInstance& instance, int numBlocks)
         {
             juce::AudioBuffer<float> buffer (2, 256);
-            TestSignal signal (48000.0);
+            auto signal = SignalSource::tone (48000.0, 0.55);
 
             for (int block = 0; block < numBlocks; ++block)
             {
@@ -692,7 +692,7 @@ TEST_P (RawLifecycle, PrepareAndReleaseInAnyOrder)
 
     constexpr int maxBlock = 3 * 4096;
     juce::AudioBuffer<float> input (2, maxBlock), output (2, maxBlock);
-    TestSignal signal (48000.0);
+    auto signal = SignalSource::tone (48000.0, 0.55);
     juce::Random random (7);
     auto announced = 1024;
 

@@ -48,19 +48,19 @@ TEST (Processor, ParametersInHostOrderWithIdsNamesAndDefaults)
         EXPECT_EQ (parameter->getLabel(), "");
     }
 
-    EXPECT_EQ (processor.enableParam, parameters[0]);
-    EXPECT_EQ (processor.levelParam, parameters[1]);
-    EXPECT_EQ (processor.turboParam, parameters[2]);
-    EXPECT_EQ (processor.safeParam, parameters[3]);
-    EXPECT_EQ (processor.monitorParam, parameters[4]);
-    EXPECT_FALSE (processor.isDecibel);
+    EXPECT_EQ (processor.parameters().enableParam, parameters[0]);
+    EXPECT_EQ (processor.parameters().levelParam, parameters[1]);
+    EXPECT_EQ (processor.parameters().turboParam, parameters[2]);
+    EXPECT_EQ (processor.parameters().safeParam, parameters[3]);
+    EXPECT_EQ (processor.parameters().monitorParam, parameters[4]);
+    EXPECT_FALSE (processor.isDecibel());
     EXPECT_EQ (processor.getBypassParameter(), nullptr);
 }
 
 TEST (Processor, LevelSnapsToThousandthsButShowsTwoDecimals)
 {
     KelvraAudioProcessor processor;
-    auto& level = *processor.levelParam;
+    auto& level = *processor.parameters().levelParam;
     auto& hostView = static_cast<juce::AudioProcessorParameter&> (level);
 
     EXPECT_EQ (level.range.start, 0.0f);
@@ -83,7 +83,7 @@ TEST (Processor, LevelSnapsToThousandthsButShowsTwoDecimals)
 TEST (Processor, BooleanIsOnFromExactlyOneHalf)
 {
     KelvraAudioProcessor processor;
-    auto& turbo = *processor.turboParam;
+    auto& turbo = *processor.parameters().turboParam;
     auto& hostView = static_cast<juce::AudioProcessorParameter&> (turbo);
 
     const std::pair<float, bool> cases[] = {

@@ -1,4 +1,5 @@
-#include "ReliabilitySupport.h"
+#include <SignalSource.h>
+#include <StressSupport.h>
 
 #include <processor/KelvraAudioProcessor.h>
 
@@ -27,7 +28,7 @@ namespace
             for (auto* parameter : source.getParameters())
                 parameter->setValueNotifyingHost (random.nextFloat());
 
-            source.isDecibel = random.nextBool();
+            source.setDecibel (random.nextBool());
             chunks.emplace_back();
             source.getStateInformation (chunks.back());
         }
@@ -52,7 +53,7 @@ TEST (Concurrency, AutomationAndStateRestoresWhileProcessing)
     {
         juce::AudioBuffer<float> buffer (2, 128);
         juce::MidiBuffer midi;
-        stress::TestSignal signal (48000.0);
+        auto signal = SignalSource::tone (48000.0, 0.55);
 
         while (! stop)
         {
@@ -92,7 +93,7 @@ TEST (Concurrency, AutomationAndStateRestoresWhileProcessing)
         processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
 
         // The flag goes from false to true at most once.
-        const auto available = processor.updateAvailable.load();
+        const auto available = processor.isUpdateAvailable();
         updateWithdrawn = updateWithdrawn || (updateSeen && ! available);
         updateSeen = updateSeen || available;
     }

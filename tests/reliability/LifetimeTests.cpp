@@ -1,4 +1,5 @@
-#include "ReliabilitySupport.h"
+#include <SignalSource.h>
+#include <StressSupport.h>
 
 #include <processor/KelvraAudioProcessor.h>
 
@@ -46,7 +47,7 @@ namespace
     {
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
-        stress::TestSignal signal (sampleRate);
+        auto signal = SignalSource::tone (sampleRate, 0.55);
         juce::uint64 digest = 14695981039346656037ull;
 
         for (int block = 0; block < numBlocks; ++block)

@@ -31,7 +31,7 @@ TEST (SinglePrecision, SubnormalResultsBecomeZeroWhileEnabledAndPassUntouchedWhi
 
     for (const auto& [level, name] : levels)
     {
-        processor.levelParam->setValueNotifyingHost (level);
+        processor.parameters().levelParam->setValueNotifyingHost (level);
         auto buffer = subnormalBlock();
         processor.processBlock (buffer, midi);
 
@@ -40,7 +40,7 @@ TEST (SinglePrecision, SubnormalResultsBecomeZeroWhileEnabledAndPassUntouchedWhi
                 ASSERT_NE (std::fpclassify (buffer.getSample (channel, i)), FP_SUBNORMAL) << name << ", channel " << channel << " sample " << i;
     }
 
-    processor.enableParam->setValueNotifyingHost (0.0f);
+    processor.parameters().enableParam->setValueNotifyingHost (0.0f);
     auto buffer = subnormalBlock();
     const auto input = subnormalBlock();
     processor.processBlock (buffer, midi);

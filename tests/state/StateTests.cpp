@@ -79,8 +79,8 @@ namespace
     Values valuesOf (const KelvraAudioProcessor& processor)
     {
         const auto value = [] (const juce::AudioProcessorParameter* parameter) { return parameter->getValue(); };
-        return { value (processor.enableParam), value (processor.levelParam), value (processor.turboParam),
-                 value (processor.safeParam), value (processor.monitorParam) };
+        return { value (processor.parameters().enableParam), value (processor.parameters().levelParam), value (processor.parameters().turboParam),
+                 value (processor.parameters().safeParam), value (processor.parameters().monitorParam) };
     }
 
     void expectValues (const Values& actual, const Values& expected)
@@ -125,7 +125,7 @@ TEST_F (StateChunk, LevelTextShowsTheWidenedSinglePrecisionValue)
 
     for (const auto& [level, text] : cases)
     {
-        processor.levelParam->setValueNotifyingHost (level);
+        processor.parameters().levelParam->setValueNotifyingHost (level);
         const auto chunk = savedChunk (processor);
         EXPECT_NE (chunk.find (std::string (" dbMain=\"") + text + "\" "), std::string::npos) << chunk;
     }
@@ -135,14 +135,14 @@ TEST_F (StateChunk, LevelRoundTripsBitForBitOnEveryStep)
 {
     for (int step = 0; step <= 1000; ++step)
     {
-        processor.levelParam->setValueNotifyingHost ((float) step / 1000.0f);
-        const auto stored = processor.levelParam->get();
+        processor.parameters().levelParam->setValueNotifyingHost ((float) step / 1000.0f);
+        const auto stored = processor.parameters().levelParam->get();
         const auto chunk = savedChunk (processor);
 
-        processor.levelParam->setValueNotifyingHost ((float) ((step + 500) % 1001) / 1000.0f);
+        processor.parameters().levelParam->setValueNotifyingHost ((float) ((step + 500) % 1001) / 1000.0f);
         restoreChunk (processor, chunk);
 
-        ASSERT_EQ (bitsOf (processor.levelParam->get()), bitsOf (stored)) << "step " << step << ": " << chunk;
+        ASSERT_EQ (bitsOf (processor.parameters().levelParam->get()), bitsOf (stored)) << "step " << step << ": " << chunk;
     }
 }
 
@@ -155,26 +155,26 @@ TEST_F (StateChunk, BooleansAndDecibelFlagRoundTripAsExactlyOneOrZero)
         const auto on = [pattern] (int bit) { return (pattern >> bit) & 1; };
 
         // "On" is stored as 0.7 so that the chunk has to carry the on/off state, not the raw value.
-        juce::AudioParameterBool* switches[] = { processor.enableParam, processor.turboParam, processor.safeParam, processor.monitorParam };
+        juce::AudioParameterBool* switches[] = { processor.parameters().enableParam, processor.parameters().turboParam, processor.parameters().safeParam, processor.parameters().monitorParam };
 
         for (int index = 0; index < 4; ++index)
             switches[index]->setValueNotifyingHost (on (index) ? 0.7f : 0.0f);
 
-        processor.isDecibel = on (4);
+        processor.setDecibel (on (4));
 
         // The target starts from the opposite state.
-        juce::AudioParameterBool* targetSwitches[] = { target.enableParam, target.turboParam, target.safeParam, target.monitorParam };
+        juce::AudioParameterBool* targetSwitches[] = { target.parameters().enableParam, target.parameters().turboParam, target.parameters().safeParam, target.parameters().monitorParam };
 
         for (int index = 0; index < 4; ++index)
             targetSwitches[index]->setValueNotifyingHost (on (index) ? 0.0f : 1.0f);
 
-        target.isDecibel = ! on (4);
+        target.setDecibel (! on (4));
 
         restoreChunk (target, savedChunk (processor));
 
         SCOPED_TRACE (pattern);
         expectValues (valuesOf (target), { (float) on (0), 0.0f, (float) on (1), (float) on (2), (float) on (3) });
-        EXPECT_EQ (target.isDecibel, on (4) == 1);
+        EXPECT_EQ (target.isDecibel(), on (4) == 1);
     }
 }
 
@@ -310,12 +310,12 @@ TEST_P (StateChunkRows, EachChunkSetsTheParametersAndNotifiesTheHostAsExpected)
     for (const auto& row : chunkRows())
     {
         SCOPED_TRACE (row.name);
-        processor.enableParam->setValueNotifyingHost (before.enable);
-        processor.levelParam->setValueNotifyingHost (before.level);
-        processor.turboParam->setValueNotifyingHost (before.turbo);
-        processor.safeParam->setValueNotifyingHost (before.safe);
-        processor.monitorParam->setValueNotifyingHost (before.monitor);
-        processor.isDecibel = decibelBefore;
+        processor.parameters().enableParam->setValueNotifyingHost (before.enable);
+        processor.parameters().levelParam->setValueNotifyingHost (before.level);
+        processor.parameters().turboParam->setValueNotifyingHost (before.turbo);
+        processor.parameters().safeParam->setValueNotifyingHost (before.safe);
+        processor.parameters().monitorParam->setValueNotifyingHost (before.monitor);
+        processor.setDecibel (decibelBefore);
 
         HostNotifications host;
         processor.addListener (&host);
@@ -323,7 +323,7 @@ TEST_P (StateChunkRows, EachChunkSetsTheParametersAndNotifiesTheHostAsExpected)
         processor.removeListener (&host);
 
         expectValues (valuesOf (processor), row.after);
-        EXPECT_EQ (processor.isDecibel, row.decibel.value_or (decibelBefore));
+        EXPECT_EQ (processor.isDecibel(), row.decibel.value_or (decibelBefore));
         const auto expectedNotifications = row.applied ? std::vector<int> { 0, 1, 2, 3, 4 } : std::vector<int>();
         EXPECT_EQ (host.indices, expectedNotifications);
     }

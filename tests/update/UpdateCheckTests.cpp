@@ -1,6 +1,7 @@
-#include "LoopbackHttpServer.h"
+#include <LoopbackHttpServer.h>
 #include "SilentNameServer.h"
-#include "UpdateTestAddress.h"
+
+#include <TestUpdateEndpoint.h>
 
 #include <processor/KelvraAudioProcessor.h>
 
@@ -16,8 +17,6 @@
 #include <cstdlib>
 #include <fstream>
 
-const char* updateTestAddress = "";
-
 namespace
 {
     using namespace std::chrono_literals;
@@ -27,26 +26,17 @@ namespace
     const auto checkTimeOut = 3000ms;
     const auto nameLookupAttempt = 1000ms; // the check's own bound on a name server's answer
 
-    std::string aimedAddress;
-
     int64_t millisecondsOf (Clock::duration duration)
     {
         return std::chrono::duration_cast<std::chrono::milliseconds> (duration).count();
-    }
-
-    // Points the update check of instances constructed from now on at the given address.
-    void aimUpdateCheckAt (std::string address)
-    {
-        aimedAddress = std::move (address);
-        updateTestAddress = aimedAddress.c_str();
     }
 
     // Runs one instance's check to its end and returns what it found.
     bool checkResult()
     {
         KelvraAudioProcessor processor;
-        processor.updateThread.join();
-        return processor.updateAvailable.load();
+        processor.waitForUpdateCheck();
+        return processor.isUpdateAvailable();
     }
 
     LoopbackHttpServer::Responder always (int status)
@@ -211,11 +201,11 @@ TEST (UpdateCheck, ConstructionDoesNotWaitForTheNetwork)
     RecordProperty ("constructionMicroseconds", (int) std::chrono::duration_cast<std::chrono::microseconds> (constructionTime).count());
 
     ASSERT_TRUE (server.waitForRequests (1, 5s));
-    EXPECT_FALSE (processor.updateAvailable.load());
+    EXPECT_FALSE (processor.isUpdateAvailable());
 
     server.release();
-    processor.updateThread.join();
-    EXPECT_TRUE (processor.updateAvailable.load());
+    processor.waitForUpdateCheck();
+    EXPECT_TRUE (processor.isUpdateAvailable());
 }
 
 TEST (UpdateCheck, TwoInstancesEachAskAndKeepTheirOwnFlag)
@@ -225,8 +215,8 @@ TEST (UpdateCheck, TwoInstancesEachAskAndKeepTheirOwnFlag)
 
     KelvraAudioProcessor first;
     KelvraAudioProcessor second;
-    first.updateThread.join();
-    second.updateThread.join();
+    first.waitForUpdateCheck();
+    second.waitForUpdateCheck();
 
     const auto requests = server.requests();
     ASSERT_EQ (requests.size(), 2u);
@@ -235,7 +225,7 @@ TEST (UpdateCheck, TwoInstancesEachAskAndKeepTheirOwnFlag)
         expectBodilessGetOfTheVersion (request);
 
     // Only the first request to arrive was answered with 202.
-    EXPECT_NE (first.updateAvailable.load(), second.updateAvailable.load());
+    EXPECT_NE (first.isUpdateAvailable(), second.isUpdateAvailable());
 }
 
 //==============================================================================
@@ -282,10 +272,10 @@ TEST_F (SilentNameServerTest, CheckGivesUpAfterOneLookupAttempt)
 {
     const auto start = Clock::now();
     KelvraAudioProcessor processor;
-    processor.updateThread.join();
+    processor.waitForUpdateCheck();
     const auto took = millisecondsOf (Clock::now() - start);
 
-    EXPECT_FALSE (processor.updateAvailable.load());
+    EXPECT_FALSE (processor.isUpdateAvailable());
     // It waited for the silent name server for one attempt, not for the system's time-outs.
     EXPECT_GE (took, millisecondsOf (nameLookupAttempt - 100ms));
     EXPECT_LT (took, millisecondsOf (nameLookupAttempt + 1s));
@@ -448,10 +438,17 @@ TEST (UpdateCheck, InstanceWorksOnWhenTheThreadCannotStart)
 
             {
                 KelvraAudioProcessor processor;
-                worksWithoutCheck = processor.threadsStarted.load()
-                                    && ! processor.updateThread.joinable()
-                                    && ! processor.updateAvailable.load()
-                                    && processor.getParameters().size() == 5;
+                processor.prepareToPlay (48000.0, 64);
+                juce::AudioBuffer<float> block (2, 64);
+                block.clear();
+                block.setSample (0, 0, 0.5f);
+                juce::MidiBuffer midi;
+                processor.processBlock (block, midi);
+                processor.waitForUpdateCheck();
+
+                worksWithoutCheck = ! processor.isUpdateAvailable()
+                                    && processor.getParameters().size() == 5
+                                    && block.getSample (0, 0) != 0.0f;
             }
 
             std::_Exit (worksWithoutCheck ? 0 : 1);

@@ -1,10 +1,11 @@
 // kelvra_render: a small command-line host that renders audio through the built Kelvra
 // plug-in (VST3 or VST2) and prints the input and output levels and the processing speed.
 
-#include "DemoProgramme.h"
 #include "ProgressLine.h"
 #include "RenderOptions.h"
 #include "WavHeader.h"
+
+#include <TestSignals.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -111,7 +112,7 @@ namespace
 
     Audio makeDemo()
     {
-        const auto programme = demo::makeProgramme (demoSampleRate, demoSeconds, demoPeak);
+        const auto programme = signals::makeProgramme (demoSampleRate, demoSeconds, demoPeak);
         Audio audio;
         audio.samples.setSize (2, (int) programme.left.size());
 

@@ -5,10 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-// Deterministic drums-and-bass-like programme material at 120 bpm: a pitch-swept kick on
-// every beat, a snare on beats two and four, panned off-beat hi-hats and a filtered
-// sawtooth bass line. Plain C++, shared by the render tool, the tests and the benchmark.
-namespace demo
+// Deterministic signals in plain C++, shared by the tests, the benchmarks and the render tool.
+namespace signals
 {
     struct Programme
     {
@@ -47,7 +45,9 @@ namespace demo
         }
     }
 
-    // `seconds` of stereo programme at `sampleRate`, scaled so that its sample peak is `peak`.
+    // `seconds` of drums-and-bass-like stereo programme at 120 bpm (a pitch-swept kick on every
+    // beat, a snare on beats two and four, panned off-beat hi-hats and a filtered sawtooth bass
+    // line) at `sampleRate`, scaled so that its sample peak is `peak`.
     inline Programme makeProgramme (double sampleRate, double seconds, double peak)
     {
         using namespace detail;
@@ -100,5 +100,17 @@ namespace demo
         }
 
         return programme;
+    }
+
+    // Sample n of a stereo test tone: three partials per channel (the right one detuned by a
+    // ninth and phase-shifted), with peaks near `amplitude`.
+    inline double partials (int channel, int n, double sampleRate, double amplitude) noexcept
+    {
+        const double t = n / sampleRate;
+        const double detune = channel == 0 ? 1.0 : 1.13;
+        return amplitude
+             * (0.5 * std::sin (detail::twoPi * 55.0 * detune * t)
+                + 0.3 * std::sin (detail::twoPi * 440.0 * detune * t + channel)
+                + 0.2 * std::sin (detail::twoPi * 3150.0 * detune * t));
     }
 }

@@ -1,0 +1,6 @@
+#include "UpdateEndpoint.h"
+
+const char* updateEndpoint()
+{
+    return KELVRA_UPDATE_URL;
+}
