@@ -78,6 +78,13 @@ namespace
 }
 
 //==============================================================================
+const std::array<KelvraAudioProcessorEditor::SwitchRow, 4> KelvraAudioProcessorEditor::switchRows { {
+    { &KelvraAudioProcessor::Parameters::enableParam, BinaryData::enable_button_png, BinaryData::enable_button_pngSize, { 12, 10 } },
+    { &KelvraAudioProcessor::Parameters::turboParam, BinaryData::turbo_button_png, BinaryData::turbo_button_pngSize, { 72, 492 } },
+    { &KelvraAudioProcessor::Parameters::safeParam, BinaryData::safe_switch_png, BinaryData::safe_switch_pngSize, { 256, 515 } },
+    { &KelvraAudioProcessor::Parameters::monitorParam, BinaryData::monitor_switch_png, BinaryData::monitor_switch_pngSize, { 0, 515 } },
+} };
+
 KelvraAudioProcessorEditor::KelvraAudioProcessorEditor (KelvraAudioProcessor& processorToEdit)
     : AudioProcessorEditor (processorToEdit)
     , audioProcessor (processorToEdit)
@@ -91,8 +98,7 @@ KelvraAudioProcessorEditor::KelvraAudioProcessorEditor (KelvraAudioProcessor& pr
     if (typeface.isNotEmpty())
         juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName (typeface);
 
-    faderLookAndFeel = std::make_unique<CustomLookAndFeel>();
-
+    // In host order, so that the controls stack as their parameters are listed.
     for (auto* parameter : audioProcessor.getParameters())
     {
         if (auto* boolean = dynamic_cast<juce::AudioParameterBool*> (parameter))
@@ -111,9 +117,12 @@ KelvraAudioProcessorEditor::~KelvraAudioProcessorEditor()
 {
     stopTimer();
 
-    for (auto* control : std::initializer_list<juce::Component*> { levelSlider.get(), enableButton.get(), turboButton.get(), safeButton.get(), monitorButton.get() })
-        if (control != nullptr)
-            control->setLookAndFeel (nullptr);
+    if (levelSlider != nullptr)
+        levelSlider->setLookAndFeel (nullptr);
+
+    for (auto& control : switches)
+        if (control.button != nullptr)
+            control.button->setLookAndFeel (nullptr);
 
     noticeButton.setLookAndFeel (nullptr);
 
@@ -123,46 +132,28 @@ KelvraAudioProcessorEditor::~KelvraAudioProcessorEditor()
 
 void KelvraAudioProcessorEditor::addSwitch (juce::AudioParameterBool& parameter)
 {
-    const auto& id = parameter.paramID;
+    const auto row = std::find_if (switchRows.begin(), switchRows.end(), [&] (const SwitchRow& candidate)
+                                   { return (audioProcessor.parameters().*candidate.parameter)->paramID == parameter.paramID; });
 
-    if (id == "dbEnable")
+    if (row == switchRows.end())
     {
-        enableLookAndFeel = std::make_unique<CustomLookAndFeel_EnableBtn>();
-        enableButton = makeSwitch (parameter, *enableLookAndFeel);
+        showParamError (parameter.paramID);
+        return;
     }
-    else if (id == "dbTurbo")
-    {
-        turboLookAndFeel = std::make_unique<CustomLookAndFeel_TurboBtn>();
-        turboButton = makeSwitch (parameter, *turboLookAndFeel);
-    }
-    else if (id == "dbSafe")
-    {
-        safeLookAndFeel = std::make_unique<CustomLookAndFeel_SafeBtn>();
-        safeButton = makeSwitch (parameter, *safeLookAndFeel);
-    }
-    else if (id == "dbMonitor")
-    {
-        monitorLookAndFeel = std::make_unique<CustomLookAndFeel_MonitorBtn>();
-        monitorButton = makeSwitch (parameter, *monitorLookAndFeel);
-    }
-    else
-    {
-        showParamError (id);
-    }
-}
 
-std::unique_ptr<juce::ToggleButton> KelvraAudioProcessorEditor::makeSwitch (const juce::AudioParameterBool& parameter, juce::LookAndFeel& switchLookAndFeel)
-{
-    auto button = std::make_unique<juce::ToggleButton>();
-    button->setName (parameter.getName (100));
-    addAndMakeVisible (*button);
+    auto& control = switches[(size_t) std::distance (switchRows.begin(), row)];
+    control.lookAndFeel = std::make_unique<SwitchLookAndFeel> (row->image, row->imageSize);
+    control.button = std::make_unique<juce::ToggleButton>();
+
+    auto& button = *control.button;
+    button.setName (parameter.getName (100));
+    addAndMakeVisible (button);
     // Shown switched on until the first timer tick reads the parameter.
-    button->setToggleState (true, juce::dontSendNotification);
-    button->setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    button->addListener (this);
-    button->setLookAndFeel (&switchLookAndFeel);
-    button->setWantsKeyboardFocus (false);
-    return button;
+    button.setToggleState (true, juce::dontSendNotification);
+    button.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    button.addListener (this);
+    button.setLookAndFeel (control.lookAndFeel.get());
+    button.setWantsKeyboardFocus (false);
 }
 
 void KelvraAudioProcessorEditor::addFader (juce::AudioParameterFloat& parameter)
@@ -184,7 +175,7 @@ void KelvraAudioProcessorEditor::addFader (juce::AudioParameterFloat& parameter)
     levelSlider->setSliderSnapsToMousePosition (false);
     levelSlider->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     levelSlider->setMouseDragSensitivity (500);
-    levelSlider->setLookAndFeel (faderLookAndFeel.get());
+    levelSlider->setLookAndFeel (&faderLookAndFeel);
 }
 
 void KelvraAudioProcessorEditor::setUpImageButtons()
@@ -207,8 +198,7 @@ void KelvraAudioProcessorEditor::setUpImageButtons()
     // The badge's look-and-feel draws it from shapes, but an image button only paints
     // while it holds a valid image.
     addAndMakeVisible (noticeButton);
-    noticeLookAndFeel = std::make_unique<CustomLookAndFeel_NoticationBtn>();
-    noticeButton.setLookAndFeel (noticeLookAndFeel.get());
+    noticeButton.setLookAndFeel (&noticeLookAndFeel);
     noticeButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     noticeButton.setToggleState (true, juce::dontSendNotification);
     noticeButton.addListener (this);
@@ -219,24 +209,20 @@ void KelvraAudioProcessorEditor::setUpImageButtons()
 //==============================================================================
 void KelvraAudioProcessorEditor::resized()
 {
-    // Absolute positions on the window face; control sizes come from their images, one
-    // frame of a two-frame switch image.
-    const auto placeSwitch = [] (juce::ToggleButton* button, int x, int y, const char* data, int size)
+    // Absolute positions on the window face; control sizes come from their images, one frame
+    // of a switch's two-frame image.
+    for (size_t index = 0; index < switches.size(); ++index)
     {
-        const auto image = embeddedImage (data, size);
-
-        if (button != nullptr)
-            button->setBounds (x, y, image.getWidth(), image.getHeight() / 2);
-    };
-
-    placeSwitch (enableButton.get(), 12, 10, BinaryData::enable_button_png, BinaryData::enable_button_pngSize);
+        if (auto* button = switches[index].button.get())
+        {
+            const auto& row = switchRows[index];
+            const auto image = embeddedImage (row.image, row.imageSize);
+            button->setBounds (row.position.x, row.position.y, image.getWidth(), image.getHeight() / 2);
+        }
+    }
 
     if (levelSlider != nullptr)
         levelSlider->setBounds (0, 65, embeddedImage (BinaryData::fader_knob_png, BinaryData::fader_knob_pngSize).getWidth(), 416);
-
-    placeSwitch (turboButton.get(), 72, 492, BinaryData::turbo_button_png, BinaryData::turbo_button_pngSize);
-    placeSwitch (safeButton.get(), 256, 515, BinaryData::safe_switch_png, BinaryData::safe_switch_pngSize);
-    placeSwitch (monitorButton.get(), 0, 515, BinaryData::monitor_switch_png, BinaryData::monitor_switch_pngSize);
 
     noticeButton.setBounds (320, 6, 24, 24);
 
@@ -339,7 +325,7 @@ void KelvraAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
 {
     auto* parameter = getParameterForSlider (slider);
 
-    if (parameter == nullptr || slider != levelSlider.get())
+    if (parameter == nullptr)
         return;
 
     // Only a real change reaches the host.
@@ -368,12 +354,10 @@ void KelvraAudioProcessorEditor::buttonClicked (juce::Button* button)
         return;
     }
 
+    // The switches: each finds its parameter by its name.
     auto* parameter = getParameterForButton (button);
 
     if (parameter == nullptr)
-        return;
-
-    if (button != enableButton.get() && button != turboButton.get() && button != safeButton.get() && button != monitorButton.get())
         return;
 
     // The gesture is sent even when the parameter already holds the new state; the value
@@ -386,23 +370,18 @@ void KelvraAudioProcessorEditor::buttonClicked (juce::Button* button)
 
 void KelvraAudioProcessorEditor::timerCallback()
 {
-    // Polled through the typed fields without notification: nothing is echoed to the host.
-    if (enableButton != nullptr)
-        enableButton->setToggleState (audioProcessor.parameters().enableParam->get(), juce::dontSendNotification);
+    // Polled through the processor's typed parameters without notification: nothing is
+    // echoed to the host.
+    const auto& parameters = audioProcessor.parameters();
+
+    for (size_t index = 0; index < switches.size(); ++index)
+        if (auto* button = switches[index].button.get())
+            button->setToggleState ((parameters.*switchRows[index].parameter)->get(), juce::dontSendNotification);
 
     if (levelSlider != nullptr)
-        levelSlider->setValue ((double) audioProcessor.parameters().levelParam->get(), juce::dontSendNotification);
+        levelSlider->setValue ((double) parameters.levelParam->get(), juce::dontSendNotification);
 
-    displayValue = (double) audioProcessor.parameters().levelParam->get() * (audioProcessor.isDecibel() ? 18.0 : 100.0);
-
-    if (turboButton != nullptr)
-        turboButton->setToggleState (audioProcessor.parameters().turboParam->get(), juce::dontSendNotification);
-
-    if (safeButton != nullptr)
-        safeButton->setToggleState (audioProcessor.parameters().safeParam->get(), juce::dontSendNotification);
-
-    if (monitorButton != nullptr)
-        monitorButton->setToggleState (audioProcessor.parameters().monitorParam->get(), juce::dontSendNotification);
+    displayValue = (double) parameters.levelParam->get() * (audioProcessor.isDecibel() ? 18.0 : 100.0);
 
     if (isShowing())
     {

@@ -1,6 +1,8 @@
 #include "MessageThread.h"
 #include "ScreenCapture.h"
 
+#include <EditorControls.h>
+
 #include <LoopbackHttpServer.h>
 #include <TestUpdateEndpoint.h>
 
@@ -97,6 +99,9 @@ namespace
         setenv ("LANGUAGE", localeName, 1);
     }
 
+    juce::ImageButton& logo (const EditorControls& controls) { return controls.logo; }
+    juce::ImageButton& badge (const EditorControls& controls) { return controls.notice; }
+
     void pressKey (juce::AlertWindow& window, int keyCode)
     {
         // The way the X server's key events reach the box: through its window's peer.
@@ -139,34 +144,48 @@ protected:
         updateServer.release();
         ASSERT_TRUE (eventually ([this] { return processor->isUpdateAvailable(); }));
         // The editor's timer shows the badge while the editor is on screen.
-        ASSERT_TRUE (eventually ([this] { return editor->noticeButton.isVisible(); }));
+        ASSERT_TRUE (eventually ([this] { return controlsOf (*editor).notice.isVisible(); }));
     }
 
-    void click (juce::ImageButton KelvraAudioProcessorEditor::* button)
+    void click (juce::ImageButton& (*button) (const EditorControls&))
     {
-        onMessageThread ([this, button] { (editor.get()->*button).triggerClick(); });
+        onMessageThread ([this, button] { button (controlsOf (*editor)).triggerClick(); });
     }
 
-    std::optional<Box> aboutBox() { return onMessageThread ([this] { return read (editor->aboutWindow.get()); }); }
-    std::optional<Box> notice() { return onMessageThread ([this] { return read (editor->updateNoticeWindow.get()); }); }
+    // The editor's two boxes among the alert windows that exist: the about box has one
+    // button, the update notice two.
+    static juce::AlertWindow* windowWithButtons (int count)
+    {
+        for (auto* window : existingAlertWindows())
+            if (window->getNumButtons() == count)
+                return window;
 
-    bool aboutBoxShows() { return eventually ([this] { return editor->aboutWindow != nullptr && editor->aboutWindow->isVisible(); }); }
-    bool noticeShows() { return eventually ([this] { return editor->updateNoticeWindow != nullptr && editor->updateNoticeWindow->isVisible(); }); }
+        return nullptr;
+    }
+
+    static juce::AlertWindow* aboutWindow() { return windowWithButtons (1); }
+    static juce::AlertWindow* noticeWindow() { return windowWithButtons (2); }
+
+    std::optional<Box> aboutBox() { return onMessageThread ([this] { return read (aboutWindow()); }); }
+    std::optional<Box> notice() { return onMessageThread ([this] { return read (noticeWindow()); }); }
+
+    bool aboutBoxShows() { return eventually ([this] { return aboutWindow() != nullptr && aboutWindow()->isVisible(); }); }
+    bool noticeShows() { return eventually ([this] { return noticeWindow() != nullptr && noticeWindow()->isVisible(); }); }
 
     bool noBoxShows()
     {
         flushMessages();
         return onMessageThread ([this]
         {
-            return ! (editor->aboutWindow != nullptr && editor->aboutWindow->isVisible())
-                && ! (editor->updateNoticeWindow != nullptr && editor->updateNoticeWindow->isVisible())
+            return ! (aboutWindow() != nullptr && aboutWindow()->isVisible())
+                && ! (noticeWindow() != nullptr && noticeWindow()->isVisible())
                 && juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0;
         });
     }
 
     void clickAboutOk()
     {
-        onMessageThread ([this] { editor->aboutWindow->triggerButtonClick ("  OK  "); });
+        onMessageThread ([this] { aboutWindow()->triggerButtonClick ("  OK  "); });
     }
 
     LoopbackHttpServer updateServer { [] (int) { return std::optional<LoopbackHttpServer::Reply> ({ 202, {}, {} }); }, std::chrono::hours (1), std::chrono::minutes (5) };
@@ -192,7 +211,7 @@ class AboutBoxLanguage : public AboutBoxTest,
 TEST_P (AboutBoxLanguage, LogoClickWithoutUpdateShowsTheAboutBox)
 {
     setDisplayLanguage (GetParam().localeName);
-    click (&KelvraAudioProcessorEditor::logoButton);
+    click (logo);
 
     ASSERT_TRUE (aboutBoxShows());
     const auto box = aboutBox();
@@ -228,12 +247,12 @@ class AboutBoxDismissal : public AboutBoxTest,
 
 TEST_P (AboutBoxDismissal, HidesTheBoxAndKeepsIt)
 {
-    click (&KelvraAudioProcessorEditor::logoButton);
+    click (logo);
     ASSERT_TRUE (aboutBoxShows());
 
     onMessageThread ([this]
     {
-        auto& window = *editor->aboutWindow;
+        auto& window = *aboutWindow();
 
         switch (GetParam())
         {
@@ -244,7 +263,7 @@ TEST_P (AboutBoxDismissal, HidesTheBoxAndKeepsIt)
         }
     });
 
-    EXPECT_TRUE (eventually ([this] { return ! editor->aboutWindow->isVisible(); }));
+    EXPECT_TRUE (eventually ([this] { return ! aboutWindow()->isVisible(); }));
     EXPECT_TRUE (noBoxShows());
     EXPECT_TRUE (aboutBox().has_value()) << "a closed box stays with the editor until it is replaced";
     EXPECT_EQ (onMessageThread (alertWindowsOnDesktop), 1);
@@ -259,7 +278,7 @@ struct NoticeCase
 {
     const char* name;
     const char* localeName;
-    juce::ImageButton KelvraAudioProcessorEditor::* clicked;
+    juce::ImageButton& (*clicked) (const EditorControls&);
     NoticeTexts texts;
 };
 
@@ -287,11 +306,11 @@ TEST_P (UpdateNotice, ClickWithUpdateShowsTheNotice)
 }
 
 INSTANTIATE_TEST_SUITE_P (Clicks, UpdateNotice,
-                          testing::Values (NoticeCase { "LogoEnglish", "en_US", &KelvraAudioProcessorEditor::logoButton, englishNotice },
-                                           NoticeCase { "BadgeEnglish", "en_US", &KelvraAudioProcessorEditor::noticeButton, englishNotice },
-                                           NoticeCase { "LogoJapanese", "ja_JP", &KelvraAudioProcessorEditor::logoButton, japaneseNotice },
-                                           NoticeCase { "BadgeJapanese", "ja_JP", &KelvraAudioProcessorEditor::noticeButton, japaneseNotice },
-                                           NoticeCase { "BadgeChinese", "zh_TW", &KelvraAudioProcessorEditor::noticeButton, englishNotice }),
+                          testing::Values (NoticeCase { "LogoEnglish", "en_US", logo, englishNotice },
+                                           NoticeCase { "BadgeEnglish", "en_US", badge, englishNotice },
+                                           NoticeCase { "LogoJapanese", "ja_JP", logo, japaneseNotice },
+                                           NoticeCase { "BadgeJapanese", "ja_JP", badge, japaneseNotice },
+                                           NoticeCase { "BadgeChinese", "zh_TW", badge, englishNotice }),
                           [] (const auto& row) { return std::string (row.param.name); });
 
 //==============================================================================
@@ -310,7 +329,7 @@ TEST_P (DeclinedNotice, ShowsTheAboutBoxInTheLanguageOfTheFirstClick)
 {
     announceUpdate();
     setDisplayLanguage ("ja_JP");
-    click (&KelvraAudioProcessorEditor::logoButton);
+    click (logo);
     ASSERT_TRUE (noticeShows());
 
     // A change of language while the notice is open reaches neither it nor the box after it.
@@ -318,7 +337,7 @@ TEST_P (DeclinedNotice, ShowsTheAboutBoxInTheLanguageOfTheFirstClick)
 
     onMessageThread ([this]
     {
-        auto& window = *editor->updateNoticeWindow;
+        auto& window = *noticeWindow();
 
         switch (GetParam())
         {
@@ -340,9 +359,9 @@ TEST_P (DeclinedNotice, ShowsTheAboutBoxInTheLanguageOfTheFirstClick)
     clickAboutOk();
     ASSERT_TRUE (noBoxShows());
     EXPECT_TRUE (processor->isUpdateAvailable());
-    EXPECT_TRUE (onMessageThread ([this] { return editor->noticeButton.isVisible(); }));
+    EXPECT_TRUE (onMessageThread ([this] { return controlsOf (*editor).notice.isVisible(); }));
 
-    click (&KelvraAudioProcessorEditor::noticeButton);
+    click (badge);
     ASSERT_TRUE (noticeShows());
     EXPECT_EQ (notice()->title, englishNotice.title);
 }
@@ -393,10 +412,10 @@ TEST_F (AboutBoxTest, FirstNoticeButtonOpensTheWebSiteOnceAndNothingElse)
 {
     FakeBrowser browser;
     announceUpdate();
-    click (&KelvraAudioProcessorEditor::logoButton);
+    click (logo);
     ASSERT_TRUE (noticeShows());
 
-    onMessageThread ([this] { editor->updateNoticeWindow->triggerButtonClick (englishNotice.openButton); });
+    onMessageThread ([this] { noticeWindow()->triggerButtonClick (englishNotice.openButton); });
 
     // The browser is started in a child process: wait for it, then for any second launch.
     const auto deadline = juce::Time::getMillisecondCounter() + 5000;
@@ -419,7 +438,7 @@ TEST_F (AboutBoxTest, RepeatedShowingKeepsOneWindowOfEachKind)
 {
     for (int round = 0; round < 5; ++round)
     {
-        click (&KelvraAudioProcessorEditor::logoButton);
+        click (logo);
         ASSERT_TRUE (aboutBoxShows());
         clickAboutOk();
         ASSERT_TRUE (noBoxShows());
@@ -430,9 +449,9 @@ TEST_F (AboutBoxTest, RepeatedShowingKeepsOneWindowOfEachKind)
 
     for (int round = 0; round < 5; ++round)
     {
-        click (&KelvraAudioProcessorEditor::noticeButton);
+        click (badge);
         ASSERT_TRUE (noticeShows());
-        onMessageThread ([this] { editor->updateNoticeWindow->triggerButtonClick (englishNotice.laterButton); });
+        onMessageThread ([this] { noticeWindow()->triggerButtonClick (englishNotice.laterButton); });
         ASSERT_TRUE (aboutBoxShows());
         clickAboutOk();
         ASSERT_TRUE (noBoxShows());
@@ -460,12 +479,12 @@ TEST_P (EditorDeletedWhileOpen, NoClosingCallReachesTheEditor)
     if (GetParam() != OpenBox::aboutBox)
         announceUpdate();
 
-    click (&KelvraAudioProcessorEditor::logoButton);
+    click (logo);
 
     if (GetParam() == OpenBox::aboutBoxAfterNotice)
     {
         ASSERT_TRUE (noticeShows());
-        onMessageThread ([this] { editor->updateNoticeWindow->triggerButtonClick (englishNotice.laterButton); });
+        onMessageThread ([this] { noticeWindow()->triggerButtonClick (englishNotice.laterButton); });
     }
 
     ASSERT_TRUE (GetParam() == OpenBox::notice ? noticeShows() : aboutBoxShows());
@@ -512,10 +531,10 @@ TEST_P (Screenshot, ScreenShowsTheBoxAsItIsDrawn)
     if (GetParam().updateKnown)
         announceUpdate();
 
-    click (&KelvraAudioProcessorEditor::logoButton);
+    click (logo);
     ASSERT_TRUE (GetParam().updateKnown ? noticeShows() : aboutBoxShows());
 
-    const auto window = [this]() -> juce::AlertWindow& { return GetParam().updateKnown ? *editor->updateNoticeWindow : *editor->aboutWindow; };
+    const auto window = [this]() -> juce::AlertWindow& { return GetParam().updateKnown ? *noticeWindow() : *aboutWindow(); };
     const auto area = onMessageThread ([&] { return window().getScreenBounds(); });
     const auto drawn = onMessageThread ([&] { return window().createComponentSnapshot (window().getLocalBounds(), true, 1.0f); });
 

@@ -15,7 +15,7 @@ TEST (Binding, FaderDragSendsAGestureAndOnlyChangedValues)
 {
     EditorHarness harness;
     harness.tick();
-    auto& fader = *harness.editor->levelSlider;
+    auto& fader = harness.controls().level;
     HostRecorder host (harness.processor);
 
     mouse::press (fader, dragStart);
@@ -36,7 +36,7 @@ TEST (Binding, FaderPressWithoutMovementSendsOnlyTheGesture)
     EditorHarness harness;
     harness.processor.parameters().levelParam->setValueNotifyingHost (0.25f);
     harness.tick();
-    auto& fader = *harness.editor->levelSlider;
+    auto& fader = harness.controls().level;
     HostRecorder host (harness.processor);
 
     mouse::press (fader, dragStart);
@@ -49,7 +49,7 @@ TEST (Binding, FaderPressWithoutMovementSendsOnlyTheGesture)
 struct SwitchRow
 {
     const char* id;
-    std::unique_ptr<juce::ToggleButton> KelvraAudioProcessorEditor::*button;
+    int childIndex; // the switch's place among the editor's children
     juce::AudioParameterBool* KelvraAudioProcessor::Parameters::*parameter;
 };
 
@@ -58,7 +58,7 @@ void PrintTo (const SwitchRow& row, std::ostream* os) { *os << row.id; }
 class SwitchClick : public testing::TestWithParam<SwitchRow>
 {
 protected:
-    juce::ToggleButton& button (KelvraAudioProcessorEditor& editor) const { return *(editor.*GetParam().button); }
+    juce::ToggleButton& button (KelvraAudioProcessorEditor& editor) const { return dynamic_cast<juce::ToggleButton&> (*editor.getChildComponent (GetParam().childIndex)); }
     juce::AudioParameterBool& parameter (KelvraAudioProcessor& processor) const { return *(processor.parameters().*GetParam().parameter); }
 };
 
@@ -97,10 +97,10 @@ TEST_P (SwitchClick, SendsOnlyTheGestureWhenTheParameterAlreadyHoldsTheState)
 }
 
 INSTANTIATE_TEST_SUITE_P (Switches, SwitchClick,
-                          testing::Values (SwitchRow { "dbEnable", &KelvraAudioProcessorEditor::enableButton, &KelvraAudioProcessor::Parameters::enableParam },
-                                           SwitchRow { "dbTurbo", &KelvraAudioProcessorEditor::turboButton, &KelvraAudioProcessor::Parameters::turboParam },
-                                           SwitchRow { "dbSafe", &KelvraAudioProcessorEditor::safeButton, &KelvraAudioProcessor::Parameters::safeParam },
-                                           SwitchRow { "dbMonitor", &KelvraAudioProcessorEditor::monitorButton, &KelvraAudioProcessor::Parameters::monitorParam }),
+                          testing::Values (SwitchRow { "dbEnable", 0, &KelvraAudioProcessor::Parameters::enableParam },
+                                           SwitchRow { "dbTurbo", 2, &KelvraAudioProcessor::Parameters::turboParam },
+                                           SwitchRow { "dbSafe", 3, &KelvraAudioProcessor::Parameters::safeParam },
+                                           SwitchRow { "dbMonitor", 4, &KelvraAudioProcessor::Parameters::monitorParam }),
                           [] (const auto& row) { return std::string (row.param.id); });
 
 //==============================================================================
@@ -112,18 +112,18 @@ TEST (Binding, ReadoutClickSwitchesTheUnitAtTheNextTickAndTellsTheHostNothing)
     HostRecorder host (harness.processor);
     auto& editor = *harness.editor;
 
-    mouse::click (editor.unitButton);
+    mouse::click (controlsOf (editor).unit);
     EXPECT_TRUE (harness.processor.isDecibel());
-    EXPECT_EQ (editor.displayValue, 50.0);
+    EXPECT_EQ (editor.getDisplayValue(), 50.0);
     harness.tick();
-    EXPECT_EQ (editor.displayValue, 9.0);
+    EXPECT_EQ (editor.getDisplayValue(), 9.0);
 
     // Two clicks within one tick leave the readout as it was.
-    mouse::click (editor.unitButton);
-    mouse::click (editor.unitButton);
+    mouse::click (controlsOf (editor).unit);
+    mouse::click (controlsOf (editor).unit);
     harness.tick();
     EXPECT_TRUE (harness.processor.isDecibel());
-    EXPECT_EQ (editor.displayValue, 9.0);
+    EXPECT_EQ (editor.getDisplayValue(), 9.0);
 
     EXPECT_EQ (host.events, Events {});
 }
@@ -159,12 +159,12 @@ TEST_P (Tick, CopiesHostChangesIntoTheControlsWithoutEcho)
 
     harness.tick();
 
-    EXPECT_EQ (editor.levelSlider->getValue(), (double) row.level);
-    EXPECT_EQ (editor.displayValue, row.displayValue);
-    EXPECT_FALSE (editor.enableButton->getToggleState());
-    EXPECT_TRUE (editor.turboButton->getToggleState());
-    EXPECT_FALSE (editor.safeButton->getToggleState());
-    EXPECT_TRUE (editor.monitorButton->getToggleState());
+    EXPECT_EQ (controlsOf (editor).level.getValue(), (double) row.level);
+    EXPECT_EQ (editor.getDisplayValue(), row.displayValue);
+    EXPECT_FALSE (controlsOf (editor).enable.getToggleState());
+    EXPECT_TRUE (controlsOf (editor).turbo.getToggleState());
+    EXPECT_FALSE (controlsOf (editor).safe.getToggleState());
+    EXPECT_TRUE (controlsOf (editor).monitor.getToggleState());
     EXPECT_EQ (host.events, Events {});
 }
 
@@ -179,14 +179,14 @@ TEST (Binding, ControlsWhoseNameMatchesNoParameterDoNothing)
     EditorHarness harness;
     harness.tick();
     auto& editor = *harness.editor;
-    editor.levelSlider->setName ("Gain");
-    editor.turboButton->setName ("turbo");
+    controlsOf (editor).level.setName ("Gain");
+    controlsOf (editor).turbo.setName ("turbo");
     HostRecorder host (harness.processor);
 
-    mouse::press (*editor.levelSlider, dragStart);
-    mouse::dragTo (*editor.levelSlider, dragStart, above (50.0f));
-    mouse::release (*editor.levelSlider, dragStart, above (50.0f));
-    mouse::click (*editor.turboButton);
+    mouse::press (controlsOf (editor).level, dragStart);
+    mouse::dragTo (controlsOf (editor).level, dragStart, above (50.0f));
+    mouse::release (controlsOf (editor).level, dragStart, above (50.0f));
+    mouse::click (controlsOf (editor).turbo);
 
     EXPECT_EQ (host.events, Events {});
     EXPECT_EQ (harness.processor.parameters().levelParam->get(), 0.0f);
@@ -194,6 +194,6 @@ TEST (Binding, ControlsWhoseNameMatchesNoParameterDoNothing)
 
     // The timer reads the typed fields, so the controls show the parameters again.
     harness.tick();
-    EXPECT_EQ (editor.levelSlider->getValue(), 0.0);
-    EXPECT_FALSE (editor.turboButton->getToggleState());
+    EXPECT_EQ (controlsOf (editor).level.getValue(), 0.0);
+    EXPECT_FALSE (controlsOf (editor).turbo.getToggleState());
 }

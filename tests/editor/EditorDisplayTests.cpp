@@ -39,12 +39,14 @@ TEST_P (ExtraParameter, UnknownIdsRaiseOneParamErrorBoxEach)
         EXPECT_EQ (box->getNumButtons(), 1);
     }
 
-    EXPECT_NE (editor.enableButton, nullptr);
-    EXPECT_NE (editor.levelSlider, nullptr);
-    EXPECT_NE (editor.turboButton, nullptr);
-    EXPECT_NE (editor.safeButton, nullptr);
-    EXPECT_NE (editor.monitorButton, nullptr);
+    // All five controls are built all the same, in their places, each named after its parameter.
     EXPECT_EQ (editor.getNumChildComponents(), 8);
+    const auto controls = controlsOf (editor);
+    const juce::Component* named[] = { &controls.enable, &controls.level, &controls.turbo, &controls.safe, &controls.monitor };
+    const char* names[] = { "Enable", "Level", "Turbo", "Safe", "Monitor" };
+
+    for (int index = 0; index < 5; ++index)
+        EXPECT_EQ (named[index]->getName(), names[index]);
 }
 
 INSTANTIATE_TEST_SUITE_P (Parameters, ExtraParameter,
@@ -64,13 +66,13 @@ TEST (Showing, BadgeFollowsTheUpdateCheckOnlyWhileTheEditorIsShowing)
     ASSERT_TRUE (harness.processor.isUpdateAvailable());
 
     harness.tick();
-    EXPECT_FALSE (editor.noticeButton.isVisible()) << "a hidden editor leaves the badge as it is";
+    EXPECT_FALSE (controlsOf (editor).notice.isVisible()) << "a hidden editor leaves the badge as it is";
 
     editor.addToDesktop (0);
     editor.setVisible (true);
     ASSERT_TRUE (editor.isShowing());
 
     harness.tick();
-    EXPECT_TRUE (editor.noticeButton.isVisible());
+    EXPECT_TRUE (controlsOf (editor).notice.isVisible());
     editor.removeFromDesktop();
 }

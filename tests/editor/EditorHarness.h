@@ -1,5 +1,7 @@
 #pragma once
 
+#include <EditorControls.h>
+
 #include <editor/KelvraAudioProcessorEditor.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,6 +17,7 @@ struct EditorHarness
     explicit EditorHarness (juce::AudioProcessorParameter* extraParameter);
 
     void tick() { editor->timerCallback(); }
+    EditorControls controls() { return controlsOf (*editor); }
     juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
 
     KelvraAudioProcessor processor;

@@ -29,6 +29,7 @@ namespace
     const int stripAtLevelZero = 285, handleAtLevelZero = 293;
 
     const juce::Rectangle<int> faderBounds { 0, 65, 350, 416 };
+    const juce::Rectangle<int> topBand { 0, 0, 350, 65 }; // the Enable switch, the readout and the logo
 
     void drawAt (juce::Graphics& g, const juce::Image& image, int x, int y)
     {
@@ -110,42 +111,41 @@ namespace
 //==============================================================================
 struct ReadoutCase
 {
-    double value;
+    float level;
+    bool decibel;
     std::vector<Glyph> glyphs;
 };
 
-void PrintTo (const ReadoutCase& row, std::ostream* os) { *os << row.value; }
+void PrintTo (const ReadoutCase& row, std::ostream* os) { *os << "Level " << row.level << (row.decibel ? " in dB" : " in percent"); }
 
 class Readout : public testing::TestWithParam<ReadoutCase>
 {
 };
 
-TEST_P (Readout, GlyphsSitInTheirSlotsInPercentAndDecibels)
+TEST_P (Readout, GlyphsSitInTheirSlots)
 {
-    for (const auto decibel : { false, true })
-    {
-        SCOPED_TRACE (decibel ? "dB" : "percent");
-        EditorHarness harness;
-        harness.processor.setDecibel (decibel);
-        harness.tick();
-        harness.editor->displayValue = GetParam().value;
+    const auto& row = GetParam();
+    EditorHarness harness;
+    harness.processor.parameters().levelParam->setValueNotifyingHost (row.level);
+    harness.processor.setDecibel (row.decibel);
+    harness.tick();
 
-        Face face;
-        face.decibel = decibel;
-        face.readout = GetParam().glyphs;
-        face.enableOn = true;
-        face.stripTop = stripAtLevelZero;
-        face.handleTop = handleAtLevelZero;
+    Face face;
+    face.decibel = row.decibel;
+    face.readout = row.glyphs;
+    face.enableOn = true;
 
-        EXPECT_EQ (firstDifference (harness.snapshot(), compose (face)), "");
-    }
+    EXPECT_EQ (firstDifference (harness.snapshot(), compose (face), topBand), "");
 }
 
+// 100.0, 18.0, 5.5 (0.055 x 100, and 0.306 x 18 = 5.508) and 0.0, in both units.
 INSTANTIATE_TEST_SUITE_P (Values, Readout,
-                          testing::Values (ReadoutCase { 100.0, { { '1', 78 }, { '0', 96 }, { '0', 114 }, { '.', 132 }, { '0', 136 } } },
-                                           ReadoutCase { 18.0, { { '1', 96 }, { '8', 114 }, { '.', 132 }, { '0', 136 } } },
-                                           ReadoutCase { 5.5, { { '5', 114 }, { '.', 132 }, { '5', 136 } } },
-                                           ReadoutCase { 0.0, zeroReadout }));
+                          testing::Values (ReadoutCase { 1.0f, false, { { '1', 78 }, { '0', 96 }, { '0', 114 }, { '.', 132 }, { '0', 136 } } },
+                                           ReadoutCase { 1.0f, true, { { '1', 96 }, { '8', 114 }, { '.', 132 }, { '0', 136 } } },
+                                           ReadoutCase { 0.055f, false, { { '5', 114 }, { '.', 132 }, { '5', 136 } } },
+                                           ReadoutCase { 0.306f, true, { { '5', 114 }, { '.', 132 }, { '5', 136 } } },
+                                           ReadoutCase { 0.0f, false, zeroReadout },
+                                           ReadoutCase { 0.0f, true, zeroReadout }));
 
 TEST (Readout, UsesAPointWhateverTheProcessLocale)
 {
@@ -158,17 +158,15 @@ TEST (Readout, UsesAPointWhateverTheProcessLocale)
     EXPECT_STREQ (text, "5,5");
 
     EditorHarness harness;
+    harness.processor.parameters().levelParam->setValueNotifyingHost (0.055f);
     harness.tick();
-    harness.editor->displayValue = 5.5;
     const auto snapshot = harness.snapshot();
     std::setlocale (LC_ALL, previous.c_str());
 
     Face face;
     face.readout = { { '5', 114 }, { '.', 132 }, { '5', 136 } };
     face.enableOn = true;
-    face.stripTop = stripAtLevelZero;
-    face.handleTop = handleAtLevelZero;
-    EXPECT_EQ (firstDifference (snapshot, compose (face)), "");
+    EXPECT_EQ (firstDifference (snapshot, compose (face), topBand), "");
 }
 
 //==============================================================================
@@ -249,7 +247,6 @@ TEST_P (Fader, HandleAndReflectionsFollowLevel)
     EditorHarness harness;
     harness.processor.parameters().levelParam->setValueNotifyingHost (GetParam().level);
     harness.tick();
-    harness.editor->displayValue = 0.0;
 
     Face face;
     face.readout = zeroReadout;
@@ -273,7 +270,7 @@ TEST (Badge, IsARedDiscWithAWhiteMark)
     harness.tick();
     const auto without = harness.snapshot();
 
-    harness.editor->noticeButton.setVisible (true);
+    harness.controls().notice.setVisible (true);
     const auto with = harness.snapshot();
 
     const juce::Point<int> origin { 320, 6 };
@@ -304,12 +301,12 @@ TEST (Controls, LookTheSameWhenHoveredOrPressed)
     EditorHarness harness;
     harness.processor.parameters().levelParam->setValueNotifyingHost (0.5f);
     harness.tick();
-    auto& editor = *harness.editor;
-    editor.noticeButton.setVisible (true);
+    const auto controls = harness.controls();
+    controls.notice.setVisible (true);
     const auto before = harness.snapshot();
 
-    for (auto* button : std::initializer_list<juce::Button*> { editor.enableButton.get(), editor.turboButton.get(), editor.safeButton.get(),
-                                                               editor.monitorButton.get(), &editor.logoButton, &editor.unitButton, &editor.noticeButton })
+    for (auto* button : std::initializer_list<juce::Button*> { &controls.enable, &controls.turbo, &controls.safe,
+                                                               &controls.monitor, &controls.logo, &controls.unit, &controls.notice })
     {
         for (const auto state : { juce::Button::buttonOver, juce::Button::buttonDown })
         {
@@ -321,7 +318,7 @@ TEST (Controls, LookTheSameWhenHoveredOrPressed)
     }
 
     // A press on the rail neither moves the handle nor changes its look.
-    auto& fader = *editor.levelSlider;
+    auto& fader = controls.level;
     const juce::Point<float> onRail { 175.0f, 30.0f };
     fader.mouseEnter (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), onRail, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                                         &fader, &fader, juce::Time::getCurrentTime(), onRail, juce::Time::getCurrentTime(), 0, false));

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+// The editor's controls, found as any caller finds a component's children: by their place
+// among them, from bottom to top. A child of another kind than expected fails the test.
+struct EditorControls
+{
+    juce::ToggleButton& enable;
+    juce::Slider& level;
+    juce::ToggleButton& turbo;
+    juce::ToggleButton& safe;
+    juce::ToggleButton& monitor;
+    juce::ImageButton& logo;
+    juce::ImageButton& unit; // the invisible click area over the readout
+    juce::ImageButton& notice; // the update badge
+};
+
+EditorControls controlsOf (juce::Component& editor);
+
+// Every alert window that exists now, shown or hidden.
+std::vector<juce::AlertWindow*> existingAlertWindows();
