@@ -17,49 +17,10 @@ namespace
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
 
-    struct BlockCase
-    {
-        Format format;
-        bool doublePrecision;
-        int numChannels;
-    };
-
-    std::string describe (const BlockCase& blockCase)
-    {
-        return std::string (nameOf (blockCase.format)) + (blockCase.doublePrecision ? "_double_" : "_float_")
-             + (blockCase.numChannels == 1 ? "mono" : "stereo");
-    }
-
-    std::string caseName (const testing::TestParamInfo<BlockCase>& info) { return describe (info.param); }
-
-    void PrintTo (const BlockCase& blockCase, std::ostream* stream) { *stream << describe (blockCase); }
-
-    class HostedBlockTest : public testing::TestWithParam<BlockCase>
+    class HostedBlockTest : public testing::TestWithParam<Setup>
     {
     protected:
-        // A plug-in in the case's layout and precision, prepared as a host prepares it.
-        std::unique_ptr<juce::AudioPluginInstance> loadPrepared()
-        {
-            const auto& param = GetParam();
-            auto plugin = load (param.format, sampleRate, blockSize);
-
-            if (plugin == nullptr)
-                return {};
-
-            if (param.numChannels == 1)
-            {
-                const auto mono = juce::AudioChannelSet::mono();
-                EXPECT_TRUE (plugin->setBusesLayout ({ { mono }, { mono } })) << "mono layout refused";
-            }
-
-            EXPECT_EQ (plugin->getTotalNumInputChannels(), param.numChannels);
-            EXPECT_EQ (plugin->getTotalNumOutputChannels(), param.numChannels);
-
-            plugin->setProcessingPrecision (param.doublePrecision ? juce::AudioProcessor::doublePrecision
-                                                                  : juce::AudioProcessor::singlePrecision);
-            plugin->prepareToPlay (sampleRate, blockSize);
-            return plugin;
-        }
+        std::unique_ptr<juce::AudioPluginInstance> loadPrepared() { return hosted::loadPrepared (GetParam(), sampleRate, blockSize); }
 
         template <typename Sample>
         void outputStaysNearFullScaleAndNormal();
@@ -153,18 +114,6 @@ namespace
             EXPECT_EQ (std::memcmp (output.getReadPointer (channel), input.getReadPointer (channel), sizeof (Sample) * (size_t) input.getNumSamples()), 0)
                 << "channel " << channel;
     }
-
-    std::vector<BlockCase> allCases()
-    {
-        std::vector<BlockCase> cases;
-
-        for (const auto format : allFormats)
-            for (const auto doublePrecision : { false, true })
-                for (const auto numChannels : { 2, 1 })
-                    cases.push_back ({ format, doublePrecision, numChannels });
-
-        return cases;
-    }
 }
 
 // A sanity bound for gross errors on programme peaking at 0 dBFS, in every mode and at
@@ -193,4 +142,4 @@ TEST_P (HostedBlockTest, EnableOffPassesTheInputThroughBitForBit)
         enableOffPassesInputThrough<float>();
 }
 
-INSTANTIATE_TEST_SUITE_P (BuiltPlugin, HostedBlockTest, testing::ValuesIn (allCases()), caseName);
+INSTANTIATE_TEST_SUITE_P (BuiltPlugin, HostedBlockTest, testing::ValuesIn (allSetups()), setupName);

@@ -247,7 +247,7 @@ namespace
     }
 }
 
-TEST (Vst2Entry, ReportsIdVersionFlagsAndStrings)
+TEST (Vst2Entry, ReportsIdVersionFlagsStringsAndProgram)
 {
     juce::DynamicLibrary library;
     ASSERT_TRUE (library.open (pathOf (Format::vst2)));
@@ -275,25 +275,12 @@ TEST (Vst2Entry, ReportsIdVersionFlagsAndStrings)
     EXPECT_EQ (dispatchString (effect, effGetEffectName), "Kelvra");
     EXPECT_EQ (dispatchString (effect, effGetProductString), "Kelvra");
     EXPECT_EQ (dispatchString (effect, effGetVendorString), "BRENN-AUDIO");
-    effect->dispatcher (effect, effClose, 0, 0, nullptr, 0.0f);
-}
 
-TEST (Vst2Entry, NamesItsOneProgram)
-{
-    juce::DynamicLibrary library;
-    ASSERT_TRUE (library.open (pathOf (Format::vst2)));
-    auto* pluginMain = symbol<PluginMain> (library, "VSTPluginMain");
-    ASSERT_NE (pluginMain, nullptr);
-
-    auto* effect = pluginMain (hostAnsweringVersion);
-    ASSERT_NE (effect, nullptr);
-    effect->dispatcher (effect, effOpen, 0, 0, nullptr, 0.0f);
-
+    // The one program is named, so that hosts show no blank preset.
     char indexed[256] = {};
     EXPECT_EQ (effect->dispatcher (effect, effGetProgramNameIndexed, 0, 0, indexed, 0.0f), 1);
     EXPECT_STREQ (indexed, "Default");
     EXPECT_EQ (dispatchString (effect, effGetProgramName), "Default");
-
     effect->dispatcher (effect, effClose, 0, 0, nullptr, 0.0f);
 }
 

@@ -55,6 +55,45 @@ namespace hosted
         return instance;
     }
 
+    std::string describe (const Setup& setup)
+    {
+        return std::string (nameOf (setup.format)) + (setup.doublePrecision ? "_double_" : "_float_") + (setup.numChannels == 1 ? "mono" : "stereo");
+    }
+
+    std::vector<Setup> allSetups()
+    {
+        std::vector<Setup> setups;
+
+        for (const auto format : allFormats)
+            for (const auto doublePrecision : { false, true })
+                for (const auto numChannels : { 2, 1 })
+                    setups.push_back ({ format, doublePrecision, numChannels });
+
+        return setups;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> loadPrepared (const Setup& setup, double sampleRate, int blockSize)
+    {
+        auto plugin = load (setup.format, sampleRate, blockSize);
+
+        if (plugin == nullptr)
+            return {};
+
+        if (setup.numChannels == 1)
+        {
+            const auto mono = juce::AudioChannelSet::mono();
+            EXPECT_TRUE (plugin->setBusesLayout ({ { mono }, { mono } })) << "mono layout refused";
+        }
+
+        EXPECT_EQ (plugin->getTotalNumInputChannels(), setup.numChannels);
+        EXPECT_EQ (plugin->getTotalNumOutputChannels(), setup.numChannels);
+
+        plugin->setProcessingPrecision (setup.doublePrecision ? juce::AudioProcessor::doublePrecision
+                                                              : juce::AudioProcessor::singlePrecision);
+        plugin->prepareToPlay (sampleRate, blockSize);
+        return plugin;
+    }
+
     void setParameter (juce::AudioPluginInstance& plugin, const juce::String& name, float value)
     {
         for (auto* parameter : plugin.getParameters())

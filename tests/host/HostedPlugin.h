@@ -5,6 +5,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
 // Loads the built deliverables the way a host does.
 namespace hosted
 {
@@ -27,6 +32,26 @@ namespace hosted
     std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRate = 48000.0, int blockSize = 512);
 
     constexpr Format allFormats[] = { Format::vst3, Format::vst2 };
+
+    // A format, a sample type and a channel layout (mono or stereo) of the built plug-ins.
+    struct Setup
+    {
+        Format format;
+        bool doublePrecision;
+        int numChannels;
+    };
+
+    // "VST3_float_stereo" and the like.
+    std::string describe (const Setup& setup);
+    inline void PrintTo (const Setup& setup, std::ostream* stream) { *stream << describe (setup); }
+    inline std::string setupName (const testing::TestParamInfo<Setup>& info) { return describe (info.param); }
+
+    // Every format with every sample type, stereo and mono.
+    std::vector<Setup> allSetups();
+
+    // A plug-in in the setup's layout and precision, prepared as a host prepares it, or null
+    // with a failed test.
+    std::unique_ptr<juce::AudioPluginInstance> loadPrepared (const Setup& setup, double sampleRate, int blockSize);
 
     // Sets the parameter with this name as host automation does, or fails the test.
     void setParameter (juce::AudioPluginInstance& plugin, const juce::String& name, float value);

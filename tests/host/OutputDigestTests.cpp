@@ -21,24 +21,8 @@ namespace
 {
     constexpr float levels[] = { 0.0f, 0.5f, 1.0f };
 
-    struct DigestCase
-    {
-        Format format;
-        bool doublePrecision;
-        int numChannels;
-    };
-
     const char* precisionName (bool doublePrecision) { return doublePrecision ? "double" : "float"; }
     const char* channelsName (int numChannels) { return numChannels == 1 ? "mono" : "stereo"; }
-
-    std::string describe (const DigestCase& digestCase)
-    {
-        return std::string (nameOf (digestCase.format)) + "_" + precisionName (digestCase.doublePrecision) + "_" + channelsName (digestCase.numChannels);
-    }
-
-    std::string caseName (const testing::TestParamInfo<DigestCase>& info) { return describe (info.param); }
-
-    void PrintTo (const DigestCase& digestCase, std::ostream* stream) { *stream << describe (digestCase); }
 
     // 64-bit FNV-1a over the bytes of every output sample, channel by channel.
     class Digest
@@ -73,24 +57,16 @@ namespace
     // blocks of 61 with a burst of NaN in the middle, then the host restarts it at 44.1 kHz
     // in blocks of 256 for 0.3 s.
     template <typename Sample>
-    std::uint64_t digestOfRun (const DigestCase& digestCase, const Mode& mode, float level)
+    std::uint64_t digestOfRun (const Setup& setup, const Mode& mode, float level)
     {
-        auto plugin = load (digestCase.format, 48000.0, 512);
+        auto plugin = loadPrepared (setup, 48000.0, 512);
 
         if (plugin == nullptr)
             return 0;
 
-        if (digestCase.numChannels == 1)
-        {
-            EXPECT_TRUE (plugin->setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } }));
-        }
-
-        plugin->setProcessingPrecision (digestCase.doublePrecision ? juce::AudioProcessor::doublePrecision
-                                                                   : juce::AudioProcessor::singlePrecision);
-        plugin->prepareToPlay (48000.0, 512);
         setMode (*plugin, mode, level);
 
-        auto first = programme<Sample> (48000.0, digestCase.numChannels, 0.5);
+        auto first = programme<Sample> (48000.0, setup.numChannels, 0.5);
 
         for (int channel = 0; channel < first.getNumChannels(); ++channel)
             for (int i = 15000; i < 15032; ++i)
@@ -102,7 +78,7 @@ namespace
         plugin->releaseResources();
         plugin->prepareToPlay (44100.0, 256);
 
-        auto second = programme<Sample> (44100.0, digestCase.numChannels, 0.3);
+        auto second = programme<Sample> (44100.0, setup.numChannels, 0.3);
         processInBlocks (*plugin, second, 256);
         plugin->releaseResources();
 
@@ -113,11 +89,11 @@ namespace
     }
 
     // "<precision> <channels> <mode> <level>", the key of a line of the digest file.
-    std::string keyOf (const DigestCase& digestCase, const Mode& mode, float level)
+    std::string keyOf (const Setup& setup, const Mode& mode, float level)
     {
         char levelText[8];
         std::snprintf (levelText, sizeof levelText, "%.1f", (double) level);
-        return std::string (precisionName (digestCase.doublePrecision)) + " " + channelsName (digestCase.numChannels) + " " + mode.name + " " + levelText;
+        return std::string (precisionName (setup.doublePrecision)) + " " + channelsName (setup.numChannels) + " " + mode.name + " " + levelText;
     }
 
     std::map<std::string, std::uint64_t> recordedDigests()
@@ -137,21 +113,9 @@ namespace
         return digests;
     }
 
-    class OutputDigest : public testing::TestWithParam<DigestCase>
+    class OutputDigest : public testing::TestWithParam<Setup>
     {
     };
-
-    std::vector<DigestCase> allCases()
-    {
-        std::vector<DigestCase> cases;
-
-        for (const auto format : allFormats)
-            for (const auto doublePrecision : { false, true })
-                for (const auto numChannels : { 2, 1 })
-                    cases.push_back ({ format, doublePrecision, numChannels });
-
-        return cases;
-    }
 }
 
 // Both formats hold the same code, so they share one recorded digest per setting.
@@ -184,4 +148,4 @@ TEST_P (OutputDigest, EqualsTheRecordedDigestInEveryModeAndLevel)
     EXPECT_EQ (mismatches, 0) << "the output differs from the recorded digests; this build's digests are:\n" << actualTable.str();
 }
 
-INSTANTIATE_TEST_SUITE_P (BuiltPlugin, OutputDigest, testing::ValuesIn (allCases()), caseName);
+INSTANTIATE_TEST_SUITE_P (BuiltPlugin, OutputDigest, testing::ValuesIn (allSetups()), setupName);
