@@ -1,5 +1,7 @@
+#include <LoopbackHttpServer.h>
 #include <SignalSource.h>
 #include <StressSupport.h>
+#include <TestUpdateEndpoint.h>
 
 #include <processor/KelvraAudioProcessor.h>
 
@@ -37,12 +39,15 @@ namespace
     }
 }
 
-// The three threads of a host at once: the audio thread processes blocks, an automation
-// thread moves all five parameters through setValueNotifyingHost, and this thread, the
-// message thread, saves and restores states and polls updateAvailable like the editor.
+// The threads of a host and the instance at once: the audio thread processes blocks, an
+// automation thread moves all five parameters through setValueNotifyingHost, the update
+// check learns of a newer version a second into the run, and this thread, the message
+// thread, saves and restores states and polls the update flag like the editor.
 TEST (Concurrency, AutomationAndStateRestoresWhileProcessing)
 {
     const auto presets = presetChunks();
+    LoopbackHttpServer updateServer ([] (int) { return std::optional<LoopbackHttpServer::Reply> ({ 202, {}, {} }); }, 1s);
+    aimUpdateCheckAt (updateServer.updateAddress());
     KelvraAudioProcessor processor;
     processor.prepareToPlay (48000.0, 128);
 
@@ -106,6 +111,7 @@ TEST (Concurrency, AutomationAndStateRestoresWhileProcessing)
     EXPECT_GT (automationChanges.load(), 0);
     EXPECT_GT (restores, 0);
     EXPECT_EQ (uncleanBlocks.load(), 0);
+    EXPECT_TRUE (updateSeen);
     EXPECT_FALSE (updateWithdrawn);
 
     // With the other threads gone, a restored preset is exactly what the processor saves.

@@ -1,5 +1,6 @@
 #include <SignalSource.h>
 #include <StressSupport.h>
+#include <TestUpdateEndpoint.h>
 
 #include <processor/KelvraAudioProcessor.h>
 
@@ -82,6 +83,8 @@ namespace
         void SetUp() override
         {
             RecordProperty ("network", stress::leaveTheNetwork() ? "none" : "the machine's own");
+            // Every instance asks a server it cannot reach while it lives.
+            aimUpdateCheckAt ("https://updates.kelvra.invalid/kelvra_update.php");
         }
     };
 }

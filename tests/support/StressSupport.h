@@ -4,20 +4,41 @@
 
 #include <gtest/gtest.h>
 
+#include <net/if.h>
 #include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 
-// Output checks and the network setting shared by the in-process and the host-level stress
-// and lifetime tests.
+// Output checks and the network settings shared by the stress, lifetime and update tests.
 namespace stress
 {
+    // Brings up the loopback interface of this thread's network namespace.
+    inline bool bringLoopbackUp()
+    {
+        const auto control = ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ifreq request {};
+        std::strncpy (request.ifr_name, "lo", IFNAMSIZ - 1);
+
+        const auto up = control >= 0
+                     && ::ioctl (control, SIOCGIFFLAGS, &request) == 0
+                     && (request.ifr_flags |= IFF_UP, ::ioctl (control, SIOCSIFFLAGS, &request) == 0);
+
+        if (control >= 0)
+            ::close (control);
+
+        return up;
+    }
+
     // Takes this thread, and every thread it starts from now on, off the network: in a
-    // network namespace of its own no interface is up and no address is reachable. Needs the
-    // privilege to create namespaces (root); without it the machine's network stays in use.
+    // network namespace of its own only the loopback interface is up. Needs the privilege to
+    // create namespaces (root); without it the machine's network stays in use.
     inline bool leaveTheNetwork()
     {
-        return ::unshare (CLONE_NEWNET) == 0;
+        return ::unshare (CLONE_NEWNET) == 0 && bringLoopbackUp();
     }
 
     template <typename Sample>

@@ -1,10 +1,10 @@
 #include "SilentNameServer.h"
 
+#include <StressSupport.h>
+
 #include <arpa/inet.h>
-#include <net/if.h>
 #include <netinet/in.h>
 #include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,22 +20,6 @@ namespace
         return step + ": " + std::strerror (errno);
     }
 
-    bool bringLoopbackUp()
-    {
-        const auto control = ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        ifreq request {};
-        std::strncpy (request.ifr_name, "lo", IFNAMSIZ - 1);
-
-        const auto up = control >= 0
-                     && ::ioctl (control, SIOCGIFFLAGS, &request) == 0
-                     && (request.ifr_flags |= IFF_UP, ::ioctl (control, SIOCSIFFLAGS, &request) == 0);
-
-        if (control >= 0)
-            ::close (control);
-
-        return up;
-    }
-
     constexpr const char* resolverSettingsPath = "/etc/resolv.conf";
 
     // The resolver waits 5 s for each of two attempts at every query.
@@ -44,9 +28,9 @@ namespace
 
 SilentNameServer::SilentNameServer()
 {
-    if (::unshare (CLONE_NEWNET | CLONE_NEWNS) != 0)
+    if (::unshare (CLONE_NEWNS) != 0 || ! stress::leaveTheNetwork())
     {
-        why = failed ("unshare");
+        why = failed ("leaving the network");
         return;
     }
 
@@ -54,12 +38,6 @@ SilentNameServer::SilentNameServer()
     if (::mount (nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
     {
         why = failed ("making mounts private");
-        return;
-    }
-
-    if (! bringLoopbackUp())
-    {
-        why = failed ("bringing up lo");
         return;
     }
 
