@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -88,11 +90,20 @@ namespace
         return reinterpret_cast<Function*> (library.getFunction (name));
     }
 
-    // The VST2-compatible class ID: "VS", the class letter, the plug-in code, the name in lower case.
+    // The VST2-compatible class ID: "VS", the class letter, the plug-in code, the name in lower
+    // case. Windows stores it in the GUID layout: the first four bytes, the next two and the two
+    // after them each in reverse order.
     std::string expectedClassId (char classLetter)
     {
         std::string id { 'V', 'S', classLetter, 'V', 'u', 'z', 'o', 'k', 'e', 'l', 'v', 'r', 'a' };
         id.resize (16, '\0');
+
+       #if JUCE_WINDOWS
+        std::reverse (id.begin(), id.begin() + 4);
+        std::reverse (id.begin() + 4, id.begin() + 6);
+        std::reverse (id.begin() + 6, id.begin() + 8);
+       #endif
+
         return id;
     }
 }
@@ -102,13 +113,9 @@ TEST (Vst3Factory, DescribesTheAudioModuleAndItsController)
     juce::DynamicLibrary library;
     ASSERT_TRUE (library.open (KELVRA_VST3_BINARY));
 
-    auto* moduleEntry = symbol<bool (void*)> (library, "ModuleEntry");
-    auto* moduleExit = symbol<bool()> (library, "ModuleExit");
     auto* getFactory = symbol<IPluginFactory*()> (library, "GetPluginFactory");
-    ASSERT_NE (moduleEntry, nullptr);
-    ASSERT_NE (moduleExit, nullptr);
     ASSERT_NE (getFactory, nullptr);
-    ASSERT_TRUE (moduleEntry (library.getNativeHandle()));
+    ASSERT_TRUE (enterVst3Module (library));
 
     auto* factory = getFactory();
     ASSERT_NE (factory, nullptr);
@@ -157,7 +164,7 @@ TEST (Vst3Factory, DescribesTheAudioModuleAndItsController)
 
     factory2->release();
     factory->release();
-    EXPECT_TRUE (moduleExit());
+    EXPECT_TRUE (exitVst3Module (library));
 }
 
 //==============================================================================

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
+#if JUCE_LINUX
+ #include <sched.h>
+#endif
 
 #include <cmath>
 
@@ -14,10 +16,15 @@ namespace stress
 {
     // Takes this thread, and every thread it starts from now on, off the network: in a
     // network namespace of its own no interface is up and no address is reachable. Needs the
-    // privilege to create namespaces (root); without it the machine's network stays in use.
+    // privilege to create namespaces (root) and Linux; elsewhere the machine's network stays
+    // in use.
     inline bool leaveTheNetwork()
     {
+       #if JUCE_LINUX
         return ::unshare (CLONE_NEWNET) == 0;
+       #else
+        return false;
+       #endif
     }
 
     // Programme material: two tones and some noise, loud enough that Level drives it hard

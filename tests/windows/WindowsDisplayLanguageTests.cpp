@@ -1,0 +1,77 @@
+#include <editor/DisplayLanguage.h>
+#include <editor/KelvraAudioProcessorEditor.h>
+
+#include <gtest/gtest.h>
+
+// The display language as the framework reads it on Windows (the user's first preferred
+// interface language), and what the editor makes of it: the interface typeface and the texts
+// of the about box and the update notice. Each row runs in a process of its own, in the user
+// language the row names (wine takes it from LANG; see CMakeLists.txt).
+namespace
+{
+    juce::String utf8 (const char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
+
+    struct LanguageCase
+    {
+        const char* name;
+        const char* displayLanguage;
+        const char* typeface; // empty: the framework's default stays
+        juce::String aboutTitle, noticeTitle, openButton, laterButton;
+    };
+
+    const LanguageCase languageCases[] = {
+        { "Japanese", "ja-JP", "Meiryo UI",
+          utf8 ("Kelvraについて"), utf8 ("新しいバージョンのKelvraがリリースされています"), utf8 ("はい"), utf8 ("いいえ") },
+        { "English", "en-US", "",
+          "About Kelvra", "New Kelvra is released", "Yes, open the webpage", "No, check later" },
+    };
+
+    void PrintTo (const LanguageCase& row, std::ostream* stream) { *stream << row.name; }
+
+    juce::StringArray buttonTexts (const juce::AlertWindow& window)
+    {
+        juce::StringArray texts;
+
+        for (auto* child : window.getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                texts.add (button->getButtonText());
+
+        return texts;
+    }
+
+    juce::String defaultTypefaceName()
+    {
+        return juce::LookAndFeel::getDefaultLookAndFeel().getTypefaceForFont (juce::Font (12.0f))->getName();
+    }
+
+    class UserLanguage : public testing::TestWithParam<LanguageCase>
+    {
+    };
+}
+
+TEST_P (UserLanguage, ChoosesTheTypefaceAndTheTexts)
+{
+    const auto& row = GetParam();
+    ASSERT_EQ (juce::SystemStats::getDisplayLanguage(), row.displayLanguage) << "the test runs in the row's user language";
+    EXPECT_EQ (getPreferredDisplayLanguage(), row.displayLanguage);
+
+    const auto typefaceBefore = defaultTypefaceName();
+    KelvraAudioProcessor processor;
+    processor.updateThread.join();
+    KelvraAudioProcessorEditor editor (processor);
+
+    EXPECT_EQ (defaultTypefaceName(), juce::String (row.typeface).isEmpty() ? typefaceBefore : juce::String (row.typeface));
+
+    editor.showAboutWindow();
+    ASSERT_NE (editor.aboutWindow, nullptr);
+    EXPECT_EQ (editor.aboutWindow->getName(), row.aboutTitle);
+
+    processor.updateAvailable = true;
+    editor.showAboutWindow();
+    ASSERT_NE (editor.updateNoticeWindow, nullptr);
+    EXPECT_EQ (editor.updateNoticeWindow->getName(), row.noticeTitle);
+    EXPECT_EQ (buttonTexts (*editor.updateNoticeWindow), juce::StringArray (row.openButton, row.laterButton));
+}
+
+INSTANTIATE_TEST_SUITE_P (Windows, UserLanguage, testing::ValuesIn (languageCases),
+                          [] (const testing::TestParamInfo<LanguageCase>& row) { return std::string (row.param.name); });
