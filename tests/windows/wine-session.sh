@@ -14,7 +14,8 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 
 wineserver --persistent
 
-if ! timeout 300 wineboot --init; then
+if ! timeout 300 wineboot --init >"$WINEPREFIX/wineboot.log" 2>&1; then
+    cat "$WINEPREFIX/wineboot.log"
     echo "wineboot could not set up $WINEPREFIX" >&2
     wineserver --kill
     exit 1
@@ -22,8 +23,8 @@ fi
 
 # A virtual desktop: without a window manager wine waits two seconds for every window it
 # hides, and a desktop of its own needs none.
-wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null
-wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 640x700 /f >/dev/null
+wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 640x700 /f >/dev/null 2>&1
 
 "$@"
 status=$?
