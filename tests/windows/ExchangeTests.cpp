@@ -258,8 +258,11 @@ namespace
 
     std::string decibels (double ratio)
     {
+        if (ratio == 0.0)
+            return "0 (identical)";
+
         std::ostringstream text;
-        text << std::setprecision (2) << ratio << " (" << std::fixed << std::setprecision (0) << juce::Decibels::gainToDecibels (ratio, -400.0) << " dB)";
+        text << std::setprecision (2) << ratio << " (" << std::fixed << std::setprecision (0) << juce::Decibels::gainToDecibels (ratio, -1000.0) << " dB)";
         return text.str();
     }
 }
