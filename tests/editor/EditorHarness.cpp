@@ -22,45 +22,6 @@ EditorHarness::EditorHarness (juce::AudioProcessorParameter* extraParameter)
 }
 
 //==============================================================================
-namespace mouse
-{
-    namespace
-    {
-        juce::MouseEvent event (juce::Component& target, juce::Point<float> position, juce::Point<float> downPosition, bool dragged)
-        {
-            const auto now = juce::Time::getCurrentTime();
-            return { juce::Desktop::getInstance().getMainMouseSource(), position,
-                     juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                     juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                     juce::MouseInputSource::defaultTiltY, &target, &target, now, downPosition, now, 1, dragged };
-        }
-    }
-
-    void press (juce::Component& target, juce::Point<float> position)
-    {
-        target.mouseDown (event (target, position, position, false));
-    }
-
-    void dragTo (juce::Component& target, juce::Point<float> from, juce::Point<float> to)
-    {
-        target.mouseDrag (event (target, to, from, true));
-    }
-
-    void release (juce::Component& target, juce::Point<float> from, juce::Point<float> at)
-    {
-        target.mouseUp (event (target, at, from, from != at));
-    }
-
-    void click (juce::Component& target)
-    {
-        const auto centre = target.getLocalBounds().getCentre().toFloat();
-        press (target, centre);
-        release (target, centre, centre);
-    }
-}
-
-//==============================================================================
 HostRecorder::HostRecorder (juce::AudioProcessor& processorToWatch)
     : processor (processorToWatch)
 {

@@ -24,15 +24,6 @@ struct EditorHarness
     std::unique_ptr<KelvraAudioProcessorEditor> editor;
 };
 
-// Mouse gestures delivered straight to a component, as the framework's mouse handling would.
-namespace mouse
-{
-    void press (juce::Component& target, juce::Point<float> position);
-    void dragTo (juce::Component& target, juce::Point<float> from, juce::Point<float> to);
-    void release (juce::Component& target, juce::Point<float> from, juce::Point<float> at);
-    void click (juce::Component& target);
-}
-
 // Records what a host would hear from the parameters: gesture starts and ends, and values.
 class HostRecorder final : private juce::AudioProcessorParameter::Listener
 {

@@ -57,14 +57,19 @@ namespace
 
             screenshotFile = juce::File::getCurrentWorkingDirectory().getChildFile (arguments[0]);
 
-            // The module lies in Kelvra.vst3/Contents/<architecture>-linux/.
-            const auto bundle = juce::File (KELVRA_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+            // The module lies in Kelvra.vst3/Contents/<architecture>-linux/ (-win/). The
+            // framework's Linux hosting takes the bundle, its Windows hosting the module.
+           #if JUCE_WINDOWS
+            const juce::File plugInFile (KELVRA_VST3_BINARY);
+           #else
+            const auto plugInFile = juce::File (KELVRA_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+           #endif
             juce::VST3PluginFormat format;
             juce::OwnedArray<juce::PluginDescription> descriptions;
-            format.findAllTypesForFile (descriptions, bundle.getFullPathName());
+            format.findAllTypesForFile (descriptions, plugInFile.getFullPathName());
 
             if (descriptions.isEmpty())
-                return fail ("no plug-in in " + bundle.getFullPathName());
+                return fail ("no plug-in in " + plugInFile.getFullPathName());
 
             juce::String error;
             plugin = format.createInstanceFromDescription (*descriptions[0], 48000.0, 512, error);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -98,17 +100,23 @@ namespace
         return reinterpret_cast<Function*> (library.getFunction (name));
     }
 
-    // The VST2-compatible class ID: "VS", the class letter, the plug-in code, the name in lower case.
+    // The VST2-compatible class ID: "VS", the class letter, the plug-in code, the name in lower
+    // case. Windows stores it in the GUID layout: the first four bytes, the next two and the two
+    // after them each in reverse order.
     std::string expectedClassId (char classLetter)
     {
         std::string id { 'V', 'S', classLetter, 'V', 'u', 'z', 'o', 'k', 'e', 'l', 'v', 'r', 'a' };
         id.resize (16, '\0');
+
+       #if JUCE_WINDOWS
+        std::reverse (id.begin(), id.begin() + 4);
+        std::reverse (id.begin() + 4, id.begin() + 6);
+        std::reverse (id.begin() + 6, id.begin() + 8);
+       #endif
+
         return id;
     }
-}
 
-namespace
-{
     // The built VST3 module, opened and entered the way a host does, for the test's lifetime.
     class Vst3Module : public testing::Test
     {
@@ -116,13 +124,9 @@ namespace
         void SetUp() override
         {
             ASSERT_TRUE (library.open (KELVRA_VST3_BINARY));
-            auto* moduleEntry = symbol<bool (void*)> (library, "ModuleEntry");
-            moduleExit = symbol<bool()> (library, "ModuleExit");
             auto* getFactory = symbol<IPluginFactory*()> (library, "GetPluginFactory");
-            ASSERT_NE (moduleEntry, nullptr);
-            ASSERT_NE (moduleExit, nullptr);
             ASSERT_NE (getFactory, nullptr);
-            ASSERT_TRUE (moduleEntry (library.getNativeHandle()));
+            ASSERT_TRUE (enterVst3Module (library));
             entered = true;
 
             factory = getFactory();
@@ -135,11 +139,10 @@ namespace
                 factory->release();
 
             if (entered)
-                EXPECT_TRUE (moduleExit());
+                EXPECT_TRUE (exitVst3Module (library));
         }
 
         juce::DynamicLibrary library;
-        bool (*moduleExit)() = nullptr;
         bool entered = false;
         IPluginFactory* factory = nullptr;
     };

@@ -22,9 +22,14 @@ namespace hosted
 
     juce::String pathOf (Format format)
     {
-        // The VST3 binary lies in Kelvra.vst3/Contents/<architecture>-linux/.
+        // The VST3 binary lies in Kelvra.vst3/Contents/<architecture>-linux/ (-win/). The
+        // framework's Linux hosting takes the bundle, its Windows hosting the binary.
         if (format == Format::vst3)
+           #if JUCE_WINDOWS
+            return KELVRA_VST3_BINARY;
+           #else
             return juce::File (KELVRA_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName();
+           #endif
 
         return KELVRA_VST2_PATH;
     }
@@ -106,6 +111,27 @@ namespace hosted
         }
 
         ADD_FAILURE() << "no parameter " << name;
+    }
+
+    bool enterVst3Module (juce::DynamicLibrary& library)
+    {
+       #if JUCE_WINDOWS
+        auto* initDll = reinterpret_cast<bool (*)()> (library.getFunction ("InitDll"));
+        return initDll != nullptr && initDll();
+       #else
+        auto* moduleEntry = reinterpret_cast<bool (*) (void*)> (library.getFunction ("ModuleEntry"));
+        return moduleEntry != nullptr && moduleEntry (library.getNativeHandle());
+       #endif
+    }
+
+    bool exitVst3Module (juce::DynamicLibrary& library)
+    {
+       #if JUCE_WINDOWS
+        auto* moduleExit = reinterpret_cast<bool (*)()> (library.getFunction ("ExitDll"));
+       #else
+        auto* moduleExit = reinterpret_cast<bool (*)()> (library.getFunction ("ModuleExit"));
+       #endif
+        return moduleExit != nullptr && moduleExit();
     }
 
     void setMode (juce::AudioPluginInstance& plugin, const Mode& mode, float level)

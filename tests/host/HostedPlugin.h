@@ -58,6 +58,12 @@ namespace hosted
 
     void setMode (juce::AudioPluginInstance& plugin, const Mode& mode, float level);
 
+    // Enters or leaves the VST3 module as the system's hosts do: ModuleEntry and ModuleExit
+    // on Linux, InitDll and ExitDll on Windows. False when the module has no such entry point
+    // or it fails.
+    bool enterVst3Module (juce::DynamicLibrary& library);
+    bool exitVst3Module (juce::DynamicLibrary& library);
+
     // The demo programme with its sample peak at exactly 0 dBFS, in the host's sample type.
     template <typename Sample>
     juce::AudioBuffer<Sample> programme (double sampleRate, int numChannels, double seconds)

@@ -523,10 +523,9 @@ namespace
             if (! library.open (KELVRA_VST3_BINARY))
                 return;
 
-            auto* moduleEntry = reinterpret_cast<bool (*) (void*)> (library.getFunction ("ModuleEntry"));
             auto* getFactory = reinterpret_cast<IPluginFactory* (*) ()> (library.getFunction ("GetPluginFactory"));
 
-            if (moduleEntry == nullptr || getFactory == nullptr || ! moduleEntry (library.getNativeHandle()))
+            if (getFactory == nullptr || ! enterVst3Module (library))
                 return;
 
             entered = true;
@@ -562,8 +561,7 @@ namespace
                 factory->release();
 
             if (entered)
-                if (auto* moduleExit = reinterpret_cast<bool (*)()> (library.getFunction ("ModuleExit")))
-                    moduleExit();
+                exitVst3Module (library);
         }
 
         bool isValid() const { return processor != nullptr; }

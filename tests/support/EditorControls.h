@@ -22,3 +22,12 @@ EditorControls controlsOf (juce::Component& editor);
 
 // Every alert window that exists now, shown or hidden.
 std::vector<juce::AlertWindow*> existingAlertWindows();
+
+// Mouse gestures delivered straight to a component, as the framework's mouse handling would.
+namespace mouse
+{
+    void press (juce::Component& target, juce::Point<float> position);
+    void dragTo (juce::Component& target, juce::Point<float> from, juce::Point<float> to);
+    void release (juce::Component& target, juce::Point<float> from, juce::Point<float> at);
+    void click (juce::Component& target);
+}

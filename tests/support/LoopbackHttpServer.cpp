@@ -1,13 +1,62 @@
 #include "LoopbackHttpServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#if defined (_WIN32)
+ #include <winsock2.h>
+ #include <ws2tcpip.h>
+#else
+ #include <arpa/inet.h>
+ #include <netinet/in.h>
+ #include <poll.h>
+ #include <sys/socket.h>
+ #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <stdexcept>
+
+// The few socket calls that differ between POSIX and Winsock (which the Windows build's
+// tests use under wine too).
+namespace
+{
+   #if defined (_WIN32)
+    int openSocket()
+    {
+        struct Winsock
+        {
+            Winsock() { WSADATA data; WSAStartup (MAKEWORD (2, 2), &data); }
+            ~Winsock() { WSACleanup(); }
+        };
+
+        static const Winsock winsock;
+        return (int) ::socket (AF_INET, SOCK_STREAM, 0);
+    }
+
+    int acceptConnection (int listener) { return (int) ::accept ((SOCKET) listener, nullptr, nullptr); }
+    void closeSocket (int socket) { ::closesocket ((SOCKET) socket); }
+
+    int pollForInput (int socket, int timeoutMs)
+    {
+        WSAPOLLFD entry {};
+        entry.fd = (SOCKET) socket;
+        entry.events = POLLIN;
+        return ::WSAPoll (&entry, 1, timeoutMs);
+    }
+
+    constexpr int noSignal = 0;
+   #else
+    int openSocket() { return ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
+    int acceptConnection (int listener) { return ::accept4 (listener, nullptr, nullptr, SOCK_CLOEXEC); }
+    void closeSocket (int socket) { ::close (socket); }
+
+    int pollForInput (int socket, int timeoutMs)
+    {
+        pollfd entry { socket, POLLIN, 0 };
+        return ::poll (&entry, 1, timeoutMs);
+    }
+
+    constexpr int noSignal = MSG_NOSIGNAL;
+   #endif
+}
 
 namespace
 {
@@ -44,15 +93,14 @@ namespace
 
     bool isReadable (int socket)
     {
-        pollfd entry { socket, POLLIN, 0 };
-        return ::poll (&entry, 1, pollSliceMs) > 0;
+        return pollForInput (socket, pollSliceMs) > 0;
     }
 
     void sendAll (int connection, const std::string& text)
     {
         for (size_t sent = 0; sent < text.size();)
         {
-            const auto count = ::send (connection, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+            const auto count = ::send (connection, text.data() + sent, (int) (text.size() - sent), noSignal);
 
             if (count <= 0)
                 return;
@@ -83,7 +131,7 @@ LoopbackHttpServer::LoopbackHttpServer (Responder responderToUse,
       holdEachReply (holdEachReplyFor),
       endOfLife (Clock::now() + lifetime)
 {
-    listener = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listener = openSocket();
 
     sockaddr_in address {};
     address.sin_family = AF_INET;
@@ -97,7 +145,7 @@ LoopbackHttpServer::LoopbackHttpServer (Responder responderToUse,
         || ::getsockname (listener, reinterpret_cast<sockaddr*> (&address), &length) != 0)
     {
         if (listener >= 0)
-            ::close (listener);
+            closeSocket (listener);
 
         throw std::runtime_error ("cannot listen on the loopback address");
     }
@@ -115,7 +163,7 @@ LoopbackHttpServer::~LoopbackHttpServer()
 
     changed.notify_all();
     thread.join();
-    ::close (listener);
+    closeSocket (listener);
 }
 
 std::string LoopbackHttpServer::updateAddress() const
@@ -169,13 +217,13 @@ void LoopbackHttpServer::run()
         if (! isReadable (listener))
             continue;
 
-        const auto connection = ::accept4 (listener, nullptr, nullptr, SOCK_CLOEXEC);
+        const auto connection = acceptConnection (listener);
 
         if (connection < 0)
             continue;
 
         serve (connection);
-        ::close (connection);
+        closeSocket (connection);
     }
 }
 

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <net/if.h>
-#include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#if JUCE_LINUX
+ #include <net/if.h>
+ #include <sched.h>
+ #include <sys/ioctl.h>
+ #include <sys/socket.h>
+ #include <unistd.h>
+#endif
 
 #include <cmath>
 #include <cstring>
@@ -16,6 +18,7 @@
 // Output checks and the network settings shared by the stress, lifetime and update tests.
 namespace stress
 {
+   #if JUCE_LINUX
     // Brings up the loopback interface of this thread's network namespace.
     inline bool bringLoopbackUp()
     {
@@ -33,12 +36,18 @@ namespace stress
         return up;
     }
 
+   #endif
+
     // Takes this thread, and every thread it starts from now on, off the network: in a
-    // network namespace of its own only the loopback interface is up. Needs the privilege to
-    // create namespaces (root); without it the machine's network stays in use.
+    // network namespace of its own only the loopback interface is up. Needs Linux and the
+    // privilege to create namespaces (root); elsewhere the machine's network stays in use.
     inline bool leaveTheNetwork()
     {
+       #if JUCE_LINUX
         return ::unshare (CLONE_NEWNET) == 0 && bringLoopbackUp();
+       #else
+        return false;
+       #endif
     }
 
     template <typename Sample>

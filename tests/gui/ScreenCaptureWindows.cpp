@@ -1,0 +1,55 @@
+#include "ScreenCapture.h"
+
+#include <windows.h>
+
+// The screen as Windows' screen device context shows it (under wine, wine's desktop).
+std::vector<std::uint32_t> captureScreen (int x, int y, int width, int height, std::string& error)
+{
+    // Under wine a window's repaints after its first never reach the screen by themselves: the
+    // framework defers them to a vertical-blank signal that wine does not give. So the host
+    // has every window redrawn before it looks.
+    RedrawWindow (GetDesktopWindow(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+
+    BITMAPINFO format {};
+    format.bmiHeader.biSize = sizeof (format.bmiHeader);
+    format.bmiHeader.biWidth = width;
+    format.bmiHeader.biHeight = -height; // top row first
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+
+    auto* screen = GetDC (nullptr);
+    auto* memory = CreateCompatibleDC (screen);
+    void* bits = nullptr;
+    auto* bitmap = CreateDIBSection (screen, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::vector<std::uint32_t> pixels;
+
+    if (bitmap == nullptr)
+    {
+        error = "CreateDIBSection failed";
+    }
+    else
+    {
+        auto* previous = SelectObject (memory, bitmap);
+
+        if (BitBlt (memory, 0, 0, width, height, screen, x, y, SRCCOPY))
+        {
+            const auto* first = static_cast<const std::uint32_t*> (bits);
+            pixels.reserve ((size_t) (width * height));
+
+            for (size_t i = 0; i < (size_t) (width * height); ++i)
+                pixels.push_back (first[i] & 0xffffffu);
+        }
+        else
+        {
+            error = "BitBlt from the screen failed";
+        }
+
+        SelectObject (memory, previous);
+        DeleteObject (bitmap);
+    }
+
+    DeleteDC (memory);
+    ReleaseDC (nullptr, screen);
+    return pixels;
+}
