@@ -82,6 +82,8 @@ TEST_P (UserLanguage, ChoosesTheTypefaceAndTheTexts)
     mouse::click (controlsOf (editor).logo);
     ASSERT_NE (windowWithButtons (1), nullptr);
     EXPECT_EQ (windowWithButtons (1)->getName(), row.aboutTitle);
+    // Closed as its button would close it: while the box is modal the editor takes no clicks.
+    windowWithButtons (1)->exitModalState (1);
 
     updateServer.release();
     processor.waitForUpdateCheck();
