@@ -18,6 +18,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# Programs built here run under wine, in a prefix of the build's own, with no installers of
+# its own (Mono, Gecko) and no debug output.
+set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all "WINEDLLOVERRIDES=mscoree,mshtml=" wine)
+
 # zlib's static archive, not its import library: the programs link statically (see
 # CMakeLists.txt) and need no DLL but those of Windows.
 set(ZLIB_USE_STATIC_LIBS ON)

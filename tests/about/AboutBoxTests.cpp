@@ -1,5 +1,5 @@
 #include "MessageThread.h"
-#include "ScreenCapture.h"
+#include <ScreenCapture.h>
 
 #include <EditorControls.h>
 
