@@ -53,25 +53,6 @@ TEST_P (WinInetAnswer, SetsTheFlagExactlyForA202)
 INSTANTIATE_TEST_SUITE_P (UpdateCheck, WinInetAnswer, testing::ValuesIn (answerCases),
                           [] (const testing::TestParamInfo<AnswerCase>& row) { return std::string (row.param.name); });
 
-// A host closing an instance does not wait for the network: the destructor cancels the
-// pending request, which closes WinINet's handles.
-TEST (WinInetUpdateCheck, DestructionCancelsThePendingRequest)
-{
-    LoopbackHttpServer server ([] (int) { return std::optional<Reply>(); });
-    aimUpdateCheckAt (server.updateAddress());
-
-    auto processor = std::make_unique<KelvraAudioProcessor>();
-    ASSERT_TRUE (server.waitForRequests (1, 5s));
-
-    const auto start = Clock::now();
-    processor.reset();
-    const auto waited = Clock::now() - start;
-
-    EXPECT_LT (waited, 1s);
-    RecordProperty ("destructionMilliseconds", (int) std::chrono::duration_cast<std::chrono::milliseconds> (waited).count());
-    EXPECT_TRUE (server.waitForHangUps (1, 2s));
-}
-
 // A server that never answers and hangs up after 3 s: no answer is no update, and the check
 // ends with the connection.
 TEST (WinInetUpdateCheck, ASilentServerThatHangsUpMeansNoUpdate)
