@@ -139,7 +139,9 @@ namespace
                 factory->release();
 
             if (entered)
+            {
                 EXPECT_TRUE (exitVst3Module (library));
+            }
         }
 
         juce::DynamicLibrary library;

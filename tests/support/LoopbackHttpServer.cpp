@@ -15,10 +15,12 @@
 #include <stdexcept>
 
 // The few socket calls that differ between POSIX and Winsock (which the Windows build's
-// tests use under wine too).
+// tests use under wine too). Sockets travel as int: Winsock's handles fit in one.
 namespace
 {
    #if defined (_WIN32)
+    SOCKET native (int socket) { return (SOCKET) socket; }
+
     int openSocket()
     {
         struct Winsock
@@ -31,19 +33,23 @@ namespace
         return (int) ::socket (AF_INET, SOCK_STREAM, 0);
     }
 
-    int acceptConnection (int listener) { return (int) ::accept ((SOCKET) listener, nullptr, nullptr); }
-    void closeSocket (int socket) { ::closesocket ((SOCKET) socket); }
+    int acceptConnection (int listener) { return (int) ::accept (native (listener), nullptr, nullptr); }
+    void closeSocket (int socket) { ::closesocket (native (socket)); }
 
     int pollForInput (int socket, int timeoutMs)
     {
         WSAPOLLFD entry {};
-        entry.fd = (SOCKET) socket;
+        entry.fd = native (socket);
         entry.events = POLLIN;
         return ::WSAPoll (&entry, 1, timeoutMs);
     }
 
-    constexpr int noSignal = 0;
+    long long sendSome (int socket, const char* data, size_t size)
+    {
+        return ::send (native (socket), data, (int) size, 0);
+    }
    #else
+    int native (int socket) { return socket; }
     int openSocket() { return ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
     int acceptConnection (int listener) { return ::accept4 (listener, nullptr, nullptr, SOCK_CLOEXEC); }
     void closeSocket (int socket) { ::close (socket); }
@@ -54,7 +60,10 @@ namespace
         return ::poll (&entry, 1, timeoutMs);
     }
 
-    constexpr int noSignal = MSG_NOSIGNAL;
+    long long sendSome (int socket, const char* data, size_t size)
+    {
+        return ::send (socket, data, size, MSG_NOSIGNAL);
+    }
    #endif
 }
 
@@ -100,7 +109,7 @@ namespace
     {
         for (size_t sent = 0; sent < text.size();)
         {
-            const auto count = ::send (connection, text.data() + sent, (int) (text.size() - sent), noSignal);
+            const auto count = sendSome (connection, text.data() + sent, text.size() - sent);
 
             if (count <= 0)
                 return;
@@ -140,9 +149,9 @@ LoopbackHttpServer::LoopbackHttpServer (Responder responderToUse,
     socklen_t length = sizeof (address);
 
     if (listener < 0
-        || ::bind (listener, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0
-        || ::listen (listener, 8) != 0
-        || ::getsockname (listener, reinterpret_cast<sockaddr*> (&address), &length) != 0)
+        || ::bind (native (listener), reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0
+        || ::listen (native (listener), 8) != 0
+        || ::getsockname (native (listener), reinterpret_cast<sockaddr*> (&address), &length) != 0)
     {
         if (listener >= 0)
             closeSocket (listener);
@@ -288,7 +297,7 @@ std::optional<LoopbackHttpServer::Request> LoopbackHttpServer::readRequest (int 
             continue;
 
         char buffer[4096];
-        const auto count = ::recv (connection, buffer, sizeof (buffer), 0);
+        const auto count = ::recv (native (connection), buffer, sizeof (buffer), 0);
 
         if (count <= 0)
             return {};
@@ -314,7 +323,7 @@ void LoopbackHttpServer::waitForHangUp (int connection)
 
         char buffer[256];
 
-        if (::recv (connection, buffer, sizeof (buffer), 0) <= 0)
+        if (::recv (native (connection), buffer, sizeof (buffer), 0) <= 0)
         {
             {
                 const std::lock_guard<std::mutex> guard (lock);
