@@ -3,7 +3,7 @@
 // precision, mono or stereo, in any chain, changes a digest. When the sound is meant to
 // change, the failure message prints the new table for the file.
 
-#include "HostedPlugin.h"
+#include <HostedPlugin.h>
 
 #include <gtest/gtest.h>
 

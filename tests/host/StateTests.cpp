@@ -1,4 +1,4 @@
-#include "HostedPlugin.h"
+#include <HostedPlugin.h>
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,6 @@ namespace
 
     const std::string defaultChunk = chunkOf (defaultText);
 
-    std::string bytesOf (const juce::MemoryBlock& block) { return std::string ((const char*) block.getData(), block.getSize()); }
-
     uint32_t bigEndianAt (const std::string& bytes, size_t offset)
     {
         return juce::ByteOrder::bigEndianInt (bytes.data() + offset);
@@ -40,34 +38,23 @@ namespace
     constexpr size_t chunkOffset = vstwHeaderSize + bankHeaderSize;
 
     // The component state inside the VST3 host's saved state (base64 in its XML document).
-    std::string vst3ComponentState (juce::AudioPluginInstance& plugin)
+    std::string componentStateOf (juce::AudioPluginInstance& plugin)
     {
-        juce::MemoryBlock saved;
-        plugin.getStateInformation (saved);
-        const auto document = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        auto component = vst3ComponentState (savedState (Format::vst3, plugin));
 
-        if (document == nullptr || document->getChildByName ("IComponent") == nullptr)
-        {
+        if (component.empty())
             ADD_FAILURE() << "no component state in the host's document";
-            return {};
-        }
 
-        juce::MemoryBlock component;
-        component.fromBase64Encoding (document->getChildByName ("IComponent")->getAllSubText());
-        return bytesOf (component);
+        return component;
     }
 
     // The plug-in's own chunk as the format carries it.
     std::string chunkInside (Format format, juce::AudioPluginInstance& plugin)
     {
         if (format == Format::vst2)
-        {
-            juce::MemoryBlock chunk;
-            EXPECT_TRUE (juce::VSTPluginFormat::getChunkData (&plugin, chunk, false));
-            return bytesOf (chunk);
-        }
+            return bytesOf (savedState (format, plugin));
 
-        const auto state = vst3ComponentState (plugin);
+        const auto state = componentStateOf (plugin);
 
         if (state.size() < chunkOffset + 8)
             return {};
@@ -132,7 +119,7 @@ TEST (Vst3State, ChunkTravelsInTheVst2CompatibleBank)
     const auto plugin = load (Format::vst3);
     ASSERT_NE (plugin, nullptr);
 
-    const auto state = vst3ComponentState (*plugin);
+    const auto state = componentStateOf (*plugin);
     ASSERT_GE (state.size(), chunkOffset + defaultChunk.size());
 
     EXPECT_EQ (state.substr (0, 4), "VstW");

@@ -1,7 +1,7 @@
 // Host-level stress: the built VST3 and VST2 driven the way plug-in validators drive them,
 // through the framework's hosting and through the raw format interfaces.
 
-#include "HostedPlugin.h"
+#include <HostedPlugin.h>
 #include <SignalSource.h>
 #include <StressSupport.h>
 

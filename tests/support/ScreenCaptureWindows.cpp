@@ -35,10 +35,10 @@ std::vector<std::uint32_t> captureScreen (int x, int y, int width, int height, s
         if (BitBlt (memory, 0, 0, width, height, screen, x, y, SRCCOPY))
         {
             const auto* first = static_cast<const std::uint32_t*> (bits);
-            pixels.reserve ((size_t) (width * height));
+            pixels.assign (first, first + (size_t) width * (size_t) height);
 
-            for (size_t i = 0; i < (size_t) (width * height); ++i)
-                pixels.push_back (first[i] & 0xffffffu);
+            for (auto& pixel : pixels)
+                pixel &= 0xffffffu; // the unused fourth byte
         }
         else
         {

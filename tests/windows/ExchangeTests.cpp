@@ -3,7 +3,7 @@
 // named by KELVRA_EXCHANGE_DIR; then each build restores the state the other one saved, and
 // the outputs are compared. tests/windows/CMakeLists.txt runs them in that order.
 
-#include "../host/HostedPlugin.h"
+#include <HostedPlugin.h>
 
 #include <gtest/gtest.h>
 
@@ -121,20 +121,7 @@ namespace
         }
     }
 
-    // What a host saves: the plug-in's chunk itself through VST2, the host's whole state
-    // document (which carries the chunk) through VST3.
-    juce::MemoryBlock savedState (Format format, juce::AudioPluginInstance& plugin)
-    {
-        juce::MemoryBlock state;
-
-        if (format == Format::vst2)
-            EXPECT_TRUE (juce::VSTPluginFormat::getChunkData (&plugin, state, false));
-        else
-            plugin.getStateInformation (state);
-
-        return state;
-    }
-
+    // Gives back what savedState saved, as the format's host does.
     void restoreState (Format format, juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
     {
         if (format == Format::vst2)
@@ -145,8 +132,6 @@ namespace
 
     juce::String stateName (Format format) { return juce::String (nameOf (format)) + ".state"; }
 
-    std::string bytesOf (const juce::MemoryBlock& block) { return std::string ((const char*) block.getData(), block.getSize()); }
-
     // The plug-in's 144-byte chunk ("VC2!", the text's length, the text and its terminator)
     // with the saved values, as the format carries it.
     bool containsChunk (const juce::MemoryBlock& state, Format format)
@@ -154,15 +139,7 @@ namespace
         if (format == Format::vst2)
             return state.getSize() == 144 && bytesOf (state).find (savedChunkText) != std::string::npos;
 
-        // The VST3 host's document holds the component state in base64.
-        const auto document = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-
-        if (document == nullptr || document->getChildByName ("IComponent") == nullptr)
-            return false;
-
-        juce::MemoryBlock component;
-        component.fromBase64Encoding (document->getChildByName ("IComponent")->getAllSubText());
-        return bytesOf (component).find (savedChunkText) != std::string::npos;
+        return vst3ComponentState (state).find (savedChunkText) != std::string::npos;
     }
 
     class ExchangeTest : public testing::Test

@@ -141,4 +141,33 @@ namespace hosted
         setParameter (plugin, "Safe", mode.safe ? 1.0f : 0.0f);
         setParameter (plugin, "Monitor", mode.monitor ? 1.0f : 0.0f);
     }
+
+    juce::MemoryBlock savedState (Format format, juce::AudioPluginInstance& plugin)
+    {
+        juce::MemoryBlock state;
+
+        if (format == Format::vst2)
+            EXPECT_TRUE (juce::VSTPluginFormat::getChunkData (&plugin, state, false));
+        else
+            plugin.getStateInformation (state);
+
+        return state;
+    }
+
+    std::string vst3ComponentState (const juce::MemoryBlock& hostState)
+    {
+        const auto document = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+
+        if (document == nullptr || document->getChildByName ("IComponent") == nullptr)
+            return {};
+
+        juce::MemoryBlock component;
+        component.fromBase64Encoding (document->getChildByName ("IComponent")->getAllSubText());
+        return bytesOf (component);
+    }
+
+    std::string bytesOf (const juce::MemoryBlock& block)
+    {
+        return std::string ((const char*) block.getData(), block.getSize());
+    }
 }

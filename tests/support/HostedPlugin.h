@@ -58,6 +58,15 @@ namespace hosted
 
     void setMode (juce::AudioPluginInstance& plugin, const Mode& mode, float level);
 
+    // What a host saves of the plug-in: the plug-in's own chunk through VST2 (a failed test if
+    // there is none), the host's whole state document through VST3.
+    juce::MemoryBlock savedState (Format format, juce::AudioPluginInstance& plugin);
+
+    // The component state inside a VST3 host's saved document (base64 in its XML), or empty.
+    std::string vst3ComponentState (const juce::MemoryBlock& hostState);
+
+    std::string bytesOf (const juce::MemoryBlock& block);
+
     // Enters or leaves the VST3 module as the system's hosts do: ModuleEntry and ModuleExit
     // on Linux, InitDll and ExitDll on Windows. False when the module has no such entry point
     // or it fails.
