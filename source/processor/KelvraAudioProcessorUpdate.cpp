@@ -10,7 +10,7 @@ void KelvraAudioProcessor::startUpdateCheck()
     if (! threadsStarted.compare_exchange_strong (expected, true))
         return;
 
-    updateRequest = std::make_unique<UpdateRequest> (juce::URL (juce::String (updateEndpoint()) + "?v=" + JucePlugin_VersionString));
+    updateRequest = std::make_unique<UpdateRequest> (std::string (updateEndpoint()) + "?v=" + JucePlugin_VersionString);
 
     // Without a thread the instance works on without the check: the flag stays false
     // and the destructor finds nothing to join.
@@ -35,8 +35,8 @@ void KelvraAudioProcessor::waitForUpdateCheck()
         updateThread.join();
 }
 
-// The destructor cancels the request before it joins the thread, so that an instance is
-// destroyed without waiting for the network; the result would have no reader anyway.
+// The destructor cancels the request, which then ends at once, before it joins the thread: an
+// instance is destroyed without waiting for the network, and the result would have no reader.
 void KelvraAudioProcessor::stopUpdateCheck()
 {
     if (updateRequest != nullptr)

@@ -1,81 +1,153 @@
 #include "UpdateRequest.h"
 
-#if JUCE_LINUX
- #include <netdb.h>
- #include <resolv.h>
-
- #include <cstdlib>
-#endif
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <regex>
 
 namespace
 {
-#if JUCE_LINUX
-    // Through a proxy the name is resolved by the proxy, not here.
-    bool usesProxy()
+    bool isRedirect (const UpdateExchange::Answer& answer)
     {
-        for (const auto* variable : { "https_proxy", "HTTPS_PROXY", "http_proxy", "all_proxy", "ALL_PROXY" })
-            if (const auto* value = std::getenv (variable); value != nullptr && *value != 0)
-                return true;
-
-        return false;
+        const auto s = answer.status;
+        return (s == 301 || s == 302 || s == 303 || s == 307 || s == 308) && ! answer.location.empty();
     }
 
-    // The framework's Linux client resolves names through libcurl, which neither bounds the
-    // system resolver by the connection time-out nor lets a cancelled request go before the
-    // resolver has returned: a silent name server would hold the request, and with it the
-    // destruction of the instance, for the resolver's own time-outs (ten seconds and more).
-    // So the name is looked up here first, with this thread's resolver (its own copy of the
-    // system settings) allowed one attempt of one second per name server; only a name that
-    // resolves goes on to the request.
-    bool nameResolves (const juce::String& host)
+    // The parts of a URI reference, each present or not.
+    struct Reference
     {
-        if (usesProxy())
-            return true;
+        std::optional<std::string> scheme, authority;
+        std::string path;
+        std::optional<std::string> query;
+    };
 
-        if (res_init() == 0)
+    std::optional<std::string> partOf (const std::smatch& match, size_t group)
+    {
+        return match[group].matched ? std::optional<std::string> (match[group].str()) : std::nullopt;
+    }
+
+    Reference parse (const std::string& text)
+    {
+        static const std::regex uri (R"(^(([^:/?#]+):)?(//([^/?#]*))?([^?#]*)(\?([^#]*))?(#.*)?$)");
+        std::smatch match;
+        std::regex_match (text, match, uri);
+        return { partOf (match, 2), partOf (match, 4), match[5].str(), partOf (match, 7) };
+    }
+
+    // "." and ".." segments taken out of a path.
+    std::string withoutDotSegments (std::string in)
+    {
+        std::string out;
+
+        const auto dropLastSegment = [&out]
         {
-            _res.retrans = 1;
-            _res.retry = 1;
-            _res.options |= RES_NORELOAD;
+            const auto slash = out.rfind ('/');
+            out.erase (slash == std::string::npos ? 0 : slash);
+        };
+
+        while (! in.empty())
+        {
+            if (in.rfind ("../", 0) == 0 || in.rfind ("./", 0) == 0)
+                in.erase (0, in.find ('/') + 1);
+            else if (in.rfind ("/./", 0) == 0 || in == "/.")
+                in.replace (0, in == "/." ? 2 : 3, "/");
+            else if (in.rfind ("/../", 0) == 0 || in == "/..")
+            {
+                in.replace (0, in == "/.." ? 3 : 4, "/");
+                dropLastSegment();
+            }
+            else if (in == "." || in == "..")
+                in.clear();
+            else
+            {
+                const auto end = std::min (in.find ('/', 1), in.size());
+                out += in.substr (0, end);
+                in.erase (0, end);
+            }
         }
 
-        addrinfo hints {};
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* addresses = nullptr;
-        const auto resolved = ::getaddrinfo (host.toRawUTF8(), nullptr, &hints, &addresses) == 0;
-
-        if (addresses != nullptr)
-            ::freeaddrinfo (addresses);
-
-        return resolved;
+        return out;
     }
-#else
-    // Elsewhere the framework's client bounds the whole request, name lookup included.
-    bool nameResolves (const juce::String&)
+
+    std::string merged (const Reference& base, const std::string& path)
     {
-        return true;
+        if (base.authority && base.path.empty())
+            return "/" + path;
+
+        const auto slash = base.path.rfind ('/');
+        return slash == std::string::npos ? path : base.path.substr (0, slash + 1) + path;
     }
-#endif
+
+    std::string text (const Reference& r)
+    {
+        return (r.scheme ? *r.scheme + ":" : "") + (r.authority ? "//" + *r.authority : "") + r.path + (r.query ? "?" + *r.query : "");
+    }
+
+    std::string lowerCase (std::string s)
+    {
+        std::transform (s.begin(), s.end(), s.begin(), [] (unsigned char c) { return (char) std::tolower (c); });
+        return s;
+    }
+
+    std::string schemeOf (const std::string& address)
+    {
+        return lowerCase (parse (address).scheme.value_or (""));
+    }
 }
 
-UpdateRequest::UpdateRequest (const juce::URL& addressToAsk)
-    : address (addressToAsk), stream (address, false)
-{
-    stream.withConnectionTimeout (timeOutMs).withNumRedirectsToFollow (5);
-}
+UpdateRequest::UpdateRequest (std::string addressToAsk) : address (std::move (addressToAsk)) {}
 
 int UpdateRequest::run()
 {
-    if (! nameResolves (address.getDomain()))
-        return 0;
+    const auto scheme = schemeOf (address);
+    auto next = address;
 
-    // An answer counts only when the whole exchange ended without an error.
-    return stream.connect (nullptr) && ! stream.isError() ? stream.getStatusCode() : 0;
+    for (int redirects = 0;; ++redirects)
+    {
+        const auto answer = exchange.ask (next);
+
+        if (! answer)
+            return 0;
+
+        if (! isRedirect (*answer))
+            return answer->status;
+
+        next = resolve (next, answer->location);
+
+        if (redirects == maxRedirects || schemeOf (next) != scheme)
+            return 0;
+    }
 }
 
-// The framework's clients make a cancelled stream refuse to connect, and end a connection
-// under way at its next step.
 void UpdateRequest::cancel()
 {
-    stream.cancel();
+    exchange.cancel();
+}
+
+// RFC 3986, section 5.2.
+std::string UpdateRequest::resolve (const std::string& base, const std::string& reference)
+{
+    const auto b = parse (base);
+    auto r = parse (reference);
+
+    if (r.scheme)
+    {
+        r.path = withoutDotSegments (r.path);
+        return text (r);
+    }
+
+    if (r.authority)
+        r.path = withoutDotSegments (r.path);
+    else
+    {
+        if (r.path.empty())
+            r = { {}, {}, b.path, r.query ? r.query : b.query };
+        else
+            r.path = withoutDotSegments (r.path.front() == '/' ? r.path : merged (b, r.path));
+
+        r.authority = b.authority;
+    }
+
+    r.scheme = b.scheme;
+    return text (r);
 }

@@ -1,26 +1,32 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "UpdateExchange.h"
 
-// The one request of an instance's update check: a GET whose answer matters only by its
-// status code. run() blocks the calling thread until the answer has arrived or the attempt
-// has failed, within the time-outs; cancel(), from any other thread, makes the request end
-// at its next step, so that an instance can be destroyed without waiting for the network.
+#include <string>
+
+// The update check's request: a GET of the address whose answer matters only by its status
+// code. It follows at most maxRedirects redirects, none of which may leave the scheme of the
+// address (HTTPS in a built plug-in). run() blocks the calling thread until the answer has
+// arrived or the attempt has failed, within the exchanges' time-outs; cancel(), from any
+// other thread, makes run() return at once, so that an instance can be destroyed without
+// waiting for the network.
 class UpdateRequest final
 {
 public:
-    static constexpr int timeOutMs = 3000;
+    static constexpr int maxRedirects = 5;
 
-    explicit UpdateRequest (const juce::URL& address);
+    explicit UpdateRequest (std::string address);
 
-    // The answer's status code, or 0 when no answer came.
+    // The status code of the last answer, or 0 when no answer came or a redirect was refused.
     int run();
 
     void cancel();
 
-private:
-    const juce::URL address;
-    juce::WebInputStream stream;
+    // A redirect's target: the Location reference resolved against the address it came from,
+    // as a browser resolves a link (the fragment left out).
+    static std::string resolve (const std::string& base, const std::string& reference);
 
-    JUCE_DECLARE_NON_COPYABLE (UpdateRequest)
+private:
+    const std::string address;
+    UpdateExchange exchange;
 };

@@ -42,14 +42,20 @@ namespace
 // The threads of a host and the instance at once: the audio thread processes blocks, an
 // automation thread moves all five parameters through setValueNotifyingHost, the update
 // check learns of a newer version a second into the run, and this thread, the message
-// thread, saves and restores states and polls the update flag like the editor.
+// thread, saves and restores states and polls the update flag like the editor. Meanwhile a
+// second instance is destroyed while its update request waits for an answer.
 TEST (Concurrency, AutomationAndStateRestoresWhileProcessing)
 {
+    using Reply = LoopbackHttpServer::Reply;
     const auto presets = presetChunks();
-    LoopbackHttpServer updateServer ([] (int) { return std::optional<LoopbackHttpServer::Reply> ({ 202, {}, {} }); }, 1s);
+    LoopbackHttpServer updateServer ([] (int) { return std::optional<Reply> ({ 202, {}, {} }); }, 1s);
     aimUpdateCheckAt (updateServer.updateAddress());
     KelvraAudioProcessor processor;
     processor.prepareToPlay (48000.0, 128);
+
+    LoopbackHttpServer silentServer ([] (int) { return std::optional<Reply>(); });
+    aimUpdateCheckAt (silentServer.updateAddress());
+    auto pending = std::make_unique<KelvraAudioProcessor>();
 
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 }, uncleanBlocks { 0 }, automationChanges { 0 };
@@ -101,6 +107,9 @@ TEST (Concurrency, AutomationAndStateRestoresWhileProcessing)
         const auto available = processor.isUpdateAvailable();
         updateWithdrawn = updateWithdrawn || (updateSeen && ! available);
         updateSeen = updateSeen || available;
+
+        if (pending != nullptr && silentServer.waitForRequests (1, 0ms))
+            pending.reset();
     }
 
     stop = true;
@@ -113,6 +122,8 @@ TEST (Concurrency, AutomationAndStateRestoresWhileProcessing)
     EXPECT_EQ (uncleanBlocks.load(), 0);
     EXPECT_TRUE (updateSeen);
     EXPECT_FALSE (updateWithdrawn);
+    EXPECT_EQ (pending, nullptr) << "the second instance's request never arrived";
+    EXPECT_TRUE (silentServer.waitForHangUps (1, 2s)) << "the cancelled request's connection stayed open";
 
     // With the other threads gone, a restored preset is exactly what the processor saves.
     for (const auto& preset : presets)

@@ -159,7 +159,7 @@ LoopbackHttpServer::LoopbackHttpServer (Responder responderToUse,
         throw std::runtime_error ("cannot listen on the loopback address");
     }
 
-    port = ntohs (address.sin_port);
+    listeningPort = ntohs (address.sin_port);
     thread = std::thread ([this] { run(); });
 }
 
@@ -177,7 +177,7 @@ LoopbackHttpServer::~LoopbackHttpServer()
 
 std::string LoopbackHttpServer::updateAddress() const
 {
-    return "http://127.0.0.1:" + std::to_string (port) + "/kelvra_update.php";
+    return "http://127.0.0.1:" + std::to_string (listeningPort) + "/kelvra_update.php";
 }
 
 void LoopbackHttpServer::release()
@@ -194,6 +194,12 @@ std::vector<LoopbackHttpServer::Request> LoopbackHttpServer::requests() const
 {
     const std::lock_guard<std::mutex> guard (lock);
     return received;
+}
+
+int LoopbackHttpServer::connectionsAccepted() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return connections;
 }
 
 int LoopbackHttpServer::repliesStarted() const
@@ -230,6 +236,11 @@ void LoopbackHttpServer::run()
 
         if (connection < 0)
             continue;
+
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            ++connections;
+        }
 
         serve (connection);
         closeSocket (connection);

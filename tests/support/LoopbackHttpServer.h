@@ -43,9 +43,12 @@ public:
     // "http://127.0.0.1:<port>/kelvra_update.php"
     std::string updateAddress() const;
 
+    int port() const { return listeningPort; }
+
     void release();
 
     std::vector<Request> requests() const;
+    int connectionsAccepted() const;
     int repliesStarted() const;
     bool waitForRequests (int count, std::chrono::milliseconds timeout) const;
     bool waitForHangUps (int count, std::chrono::milliseconds timeout) const;
@@ -65,11 +68,12 @@ private:
     const Clock::time_point endOfLife;
 
     int listener = -1;
-    int port = 0;
+    int listeningPort = 0;
 
     mutable std::mutex lock;
     mutable std::condition_variable changed;
     std::vector<Request> received;
+    int connections = 0;
     int replies = 0;
     int hangUps = 0;
     bool released = false;

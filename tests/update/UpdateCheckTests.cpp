@@ -1,64 +1,28 @@
-#include <LoopbackHttpServer.h>
-#include "SilentNameServer.h"
+#include "UpdateTestSupport.h"
 
+#include <LoopbackHttpServer.h>
 #include <TestUpdateEndpoint.h>
 
-#include <processor/KelvraAudioProcessor.h>
-
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 
+// The update check against plain HTTP servers on the loopback address: which answers set the
+// flag, and how the check lives with its instance. The HTTPS check in a network of its own is
+// in UpdateNetworkTests.cpp.
 namespace
 {
-    using namespace std::chrono_literals;
-    using Clock = std::chrono::steady_clock;
+    using namespace update;
     using Reply = LoopbackHttpServer::Reply;
 
     const auto checkTimeOut = 3000ms;
-    const auto nameLookupAttempt = 1000ms; // the check's own bound on a name server's answer
-
-    int64_t millisecondsOf (Clock::duration duration)
-    {
-        return std::chrono::duration_cast<std::chrono::milliseconds> (duration).count();
-    }
-
-    // Runs one instance's check to its end and returns what it found.
-    bool checkResult()
-    {
-        KelvraAudioProcessor processor;
-        processor.waitForUpdateCheck();
-        return processor.isUpdateAvailable();
-    }
 
     LoopbackHttpServer::Responder always (int status)
     {
         return [status] (int) { return std::optional<Reply> (Reply { status, {}, {} }); };
-    }
-
-    bool startsWithIgnoringCase (const std::string& text, const std::string& prefix)
-    {
-        return juce::String (text).startsWithIgnoreCase (juce::String (prefix));
-    }
-
-    void expectBodilessGetOfTheVersion (const LoopbackHttpServer::Request& request)
-    {
-        EXPECT_EQ (request.requestLine, "GET /kelvra_update.php?v=2.6.6 HTTP/1.1");
-        EXPECT_EQ (request.bytesAfterHeaders, 0u);
-
-        for (const auto& line : request.headerLines)
-        {
-            EXPECT_FALSE (startsWithIgnoringCase (line, "Content-Length:")) << line;
-            EXPECT_FALSE (startsWithIgnoringCase (line, "Transfer-Encoding:")) << line;
-        }
     }
 
     //==============================================================================
@@ -124,38 +88,6 @@ TEST_P (UpdateAnswer, SetsTheFlagExactlyForA202)
 
 INSTANTIATE_TEST_SUITE_P (UpdateCheck, UpdateAnswer, testing::ValuesIn (answerCases),
                           [] (const testing::TestParamInfo<AnswerCase>& row) { return std::string (row.param.name); });
-
-//==============================================================================
-namespace
-{
-    // A loopback port that is bound but not listening, so that connections to it are refused.
-    class RefusingPort final
-    {
-    public:
-        RefusingPort()
-        {
-            socket = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in address {};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-            socklen_t length = sizeof (address);
-
-            if (socket >= 0
-                && ::bind (socket, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0
-                && ::getsockname (socket, reinterpret_cast<sockaddr*> (&address), &length) == 0)
-                port = ntohs (address.sin_port);
-        }
-
-        ~RefusingPort()
-        {
-            if (socket >= 0)
-                ::close (socket);
-        }
-
-        int socket = -1;
-        int port = 0;
-    };
-}
 
 TEST (UpdateCheck, NoServerListeningGivesFalseWithoutWaitingForTheTimeOut)
 {
@@ -226,188 +158,6 @@ TEST (UpdateCheck, TwoInstancesEachAskAndKeepTheirOwnFlag)
 
     // Only the first request to arrive was answered with 202.
     EXPECT_NE (first.isUpdateAvailable(), second.isUpdateAvailable());
-}
-
-//==============================================================================
-// A name server that never answers: the system resolver then waits for its own time-outs (two
-// attempts of 5 s at every query here), which the connection time-out does not cover.
-namespace
-{
-    class SilentNameServerTest : public testing::Test
-    {
-    protected:
-        void SetUp() override
-        {
-            if (! silent.failure().empty())
-            {
-                if (::geteuid() == 0)
-                    FAIL() << silent.failure();
-
-                GTEST_SKIP() << "needs root: " << silent.failure();
-            }
-
-            aimUpdateCheckAt ("http://updates.brenn-audio.example/kelvra_update.php");
-        }
-
-        SilentNameServer silent;
-    };
-}
-
-// The check gives up on the name after one attempt of one second per name server (one here),
-// and the destruction waits for no more than that.
-TEST_F (SilentNameServerTest, DestructionWaitsForOneLookupAttemptAtMost)
-{
-    auto processor = std::make_unique<KelvraAudioProcessor>();
-    std::this_thread::sleep_for (300ms);
-
-    const auto start = Clock::now();
-    processor.reset();
-    const auto waited = millisecondsOf (Clock::now() - start);
-
-    EXPECT_LT (waited, millisecondsOf (nameLookupAttempt));
-    RecordProperty ("destructionMilliseconds", (int) waited);
-}
-
-TEST_F (SilentNameServerTest, CheckGivesUpAfterOneLookupAttempt)
-{
-    const auto start = Clock::now();
-    KelvraAudioProcessor processor;
-    processor.waitForUpdateCheck();
-    const auto took = millisecondsOf (Clock::now() - start);
-
-    EXPECT_FALSE (processor.isUpdateAvailable());
-    // It waited for the silent name server for one attempt, not for the system's time-outs.
-    EXPECT_GE (took, millisecondsOf (nameLookupAttempt - 100ms));
-    EXPECT_LT (took, millisecondsOf (nameLookupAttempt + 1s));
-    RecordProperty ("checkMilliseconds", (int) took);
-}
-
-//==============================================================================
-namespace
-{
-    bool runToSuccess (const juce::StringArray& command)
-    {
-        juce::ChildProcess process;
-
-        if (! process.start (command))
-            return false;
-
-        if (! process.waitForProcessToFinish (20000))
-        {
-            process.kill();
-            return false;
-        }
-
-        return process.getExitCode() == 0;
-    }
-
-    // openssl's test server on 127.0.0.1 with a certificate made for the test: it answers
-    // every request for the update address with 202, over TLS, and ends after two connections.
-    class SelfSignedTlsServer final
-    {
-    public:
-        SelfSignedTlsServer()
-            : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kelvra-tls", {}, false))
-        {
-            if (! folder.createDirectory())
-                return;
-
-            const auto key = folder.getChildFile ("key.pem").getFullPathName();
-            const auto certificate = folder.getChildFile ("certificate.pem").getFullPathName();
-
-            if (! runToSuccess ({ "openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                                  "-nodes", "-keyout", key, "-out", certificate, "-days", "1",
-                                  "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1" }))
-                return;
-
-            // In -HTTP mode the server sends the file named like the request target as the
-            // whole answer.
-            if (! folder.getChildFile ("kelvra_update.php?v=2.6.6")
-                      .replaceWithText ("HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"))
-                return;
-
-            const auto previous = juce::File::getCurrentWorkingDirectory();
-            folder.setAsCurrentWorkingDirectory();
-            const auto started = server.start ({ "openssl", "s_server", "-HTTP", "-accept", "127.0.0.1:0", "-naccept", "2",
-                                                 "-cert", certificate, "-key", key });
-            previous.setAsCurrentWorkingDirectory();
-
-            if (started)
-                port = readAcceptedPort();
-        }
-
-        ~SelfSignedTlsServer()
-        {
-            if (server.isRunning())
-                server.kill();
-
-            server.waitForProcessToFinish (2000);
-            folder.deleteRecursively();
-        }
-
-        std::string updateAddress() const
-        {
-            return "https://127.0.0.1:" + std::to_string (port) + "/kelvra_update.php";
-        }
-
-        int port = 0;
-
-    private:
-        // The server prints "ACCEPT 127.0.0.1:<port>" once it listens; the read ends at the
-        // latest when the server exits.
-        int readAcceptedPort()
-        {
-            juce::String output;
-            char character = 0;
-
-            while (! output.endsWithChar ('\n') || ! output.contains ("ACCEPT"))
-            {
-                if (server.readProcessOutput (&character, 1) != 1)
-                    return 0;
-
-                output += character;
-            }
-
-            return output.fromFirstOccurrenceOf ("ACCEPT 127.0.0.1:", false, false).getIntValue();
-        }
-
-        juce::File folder;
-        juce::ChildProcess server;
-    };
-
-    long statusWithoutCertificateCheck (const std::string& address)
-    {
-        auto* curl = curl_easy_init();
-        long status = 0;
-
-        if (curl == nullptr)
-            return status;
-
-        curl_easy_setopt (curl, CURLOPT_URL, address.c_str());
-        curl_easy_setopt (curl, CURLOPT_SSL_VERIFYPEER, 0L);
-        curl_easy_setopt (curl, CURLOPT_SSL_VERIFYHOST, 0L);
-        curl_easy_setopt (curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt (curl, CURLOPT_TIMEOUT_MS, 5000L);
-
-        if (curl_easy_perform (curl) == CURLE_OK)
-            curl_easy_getinfo (curl, CURLINFO_RESPONSE_CODE, &status);
-
-        curl_easy_cleanup (curl);
-        return status;
-    }
-}
-
-TEST (UpdateCheck, SelfSignedCertificateIsNotTrusted)
-{
-    SelfSignedTlsServer server;
-    ASSERT_NE (server.port, 0) << "openssl could not start a TLS server";
-
-    // A client that skips the certificate check gets 202 from this server, so only the
-    // check can make the answer false.
-    ASSERT_EQ (statusWithoutCertificateCheck (server.updateAddress() + "?v=2.6.6"), 202);
-
-    aimUpdateCheckAt (server.updateAddress());
-    EXPECT_FALSE (checkResult());
 }
 
 //==============================================================================

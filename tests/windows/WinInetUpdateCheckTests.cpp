@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 // The update check through the framework's Windows network code (WinINet), against servers
-// on the loopback address: the Linux build's tests cover the same check through curl.
+// on the loopback address: the Linux build's tests cover the same check through libcurl.
 
 namespace
 {
@@ -68,3 +68,58 @@ TEST (WinInetUpdateCheck, ASilentServerThatHangsUpMeansNoUpdate)
     EXPECT_FALSE (processor.isUpdateAvailable());
     EXPECT_LT (Clock::now() - start, 5s);
 }
+
+namespace
+{
+    struct RedirectCase
+    {
+        const char* name;
+        int redirects;
+        bool lastLeavesTheScheme; // the last redirect leads to https:// on another port
+        bool expectedFlag;
+        size_t expectedRequests;
+    };
+
+    const RedirectCase redirectCases[] = {
+        { "FiveRedirectsThen202", 5, false, true, 6 },
+        { "SixRedirectsThen202", 6, false, false, 6 },
+        { "RedirectLeavingTheSchemeIsRefused", 1, true, false, 1 },
+    };
+
+    void PrintTo (const RedirectCase& row, std::ostream* stream) { *stream << row.name; }
+
+    class WinInetRedirect : public testing::TestWithParam<RedirectCase>
+    {
+    };
+}
+
+// The check follows redirects itself, not the framework's client: at most five, none of them
+// out of the first address's scheme.
+TEST_P (WinInetRedirect, FollowsAtMostFiveWithinTheScheme)
+{
+    const auto& row = GetParam();
+    LoopbackHttpServer elsewhere ([] (int) { return std::optional<Reply> (Reply { 202, {}, {} }); });
+    const auto elsewhereAddress = "https://127.0.0.1:" + std::to_string (elsewhere.port()) + "/kelvra_update.php";
+
+    LoopbackHttpServer server ([&] (int index) -> std::optional<Reply>
+    {
+        if (index + 1 == row.redirects && row.lastLeavesTheScheme)
+            return Reply { 302, {}, elsewhereAddress };
+
+        if (index < row.redirects)
+            return Reply { 302, {}, "/hop" + std::to_string (index + 1) };
+
+        return Reply { 202, {}, {} };
+    });
+
+    aimUpdateCheckAt (server.updateAddress());
+    KelvraAudioProcessor processor;
+    processor.waitForUpdateCheck();
+
+    EXPECT_EQ (processor.isUpdateAvailable(), row.expectedFlag);
+    EXPECT_EQ (server.requests().size(), row.expectedRequests);
+    EXPECT_EQ (elsewhere.connectionsAccepted(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (UpdateCheck, WinInetRedirect, testing::ValuesIn (redirectCases),
+                          [] (const testing::TestParamInfo<RedirectCase>& row) { return std::string (row.param.name); });

@@ -1,0 +1,180 @@
+#include "NameLookup.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+
+#include <algorithm>
+#include <mutex>
+
+// One name's lookup. The C library holds on to it from getaddrinfo_a until the lookup ends:
+// the name, the hints and the control block stay where they are until then.
+struct NameLookup::Request
+{
+    explicit Request (const std::string& hostName) : name (hostName)
+    {
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        block.ar_name = name.c_str();
+        block.ar_request = &hints;
+    }
+
+    ~Request()
+    {
+        if (block.ar_result != nullptr)
+            ::freeaddrinfo (block.ar_result);
+    }
+
+    bool isRunning() const { return ::gai_error (const_cast<gaicb*> (&block)) == EAI_INPROGRESS; }
+
+    const std::string name;
+    addrinfo hints {};
+    gaicb block {};
+};
+
+namespace
+{
+    using Request = NameLookup::Request;
+    using namespace std::chrono_literals;
+
+    // How often a wait looks at its cancellation flag: the C library tells of a lookup's end
+    // only through a callback or a signal, neither of which has a place inside a host.
+    constexpr auto cancellationSlice = 10ms;
+
+    // How long the module's unloading gives lookups still running to end, so that their memory
+    // can be freed rather than left to the C library.
+    constexpr auto unloadGrace = 100ms;
+
+    timespec timespecOf (std::chrono::nanoseconds duration)
+    {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds> (duration);
+        return { (time_t) seconds.count(), (long) (duration - seconds).count() };
+    }
+
+    // Lookups given up on while the C library was still running them.
+    class AbandonedLookups final
+    {
+    public:
+        ~AbandonedLookups()
+        {
+            const auto deadline = NameLookup::Clock::now() + unloadGrace;
+
+            for (auto* request : pending)
+                while (request->isRunning() && NameLookup::Clock::now() < deadline)
+                {
+                    const gaicb* list[] = { &request->block };
+                    const auto slice = timespecOf (deadline - NameLookup::Clock::now());
+                    ::gai_suspend (list, 1, &slice);
+                }
+
+            // Those still running are the C library's from now on.
+            sweep();
+        }
+
+        void add (Request* request)
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            pending.push_back (request);
+        }
+
+        void sweep()
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            const auto ended = std::partition (pending.begin(), pending.end(), [] (const Request* r) { return r->isRunning(); });
+
+            std::for_each (ended, pending.end(), [] (const Request* r) { delete r; });
+            pending.erase (ended, pending.end());
+        }
+
+    private:
+        std::mutex lock;
+        std::vector<Request*> pending;
+    };
+
+    AbandonedLookups& abandonedLookups()
+    {
+        static AbandonedLookups lookups;
+        return lookups;
+    }
+
+    std::string addressText (const sockaddr* address)
+    {
+        char text[INET6_ADDRSTRLEN] {};
+
+        if (address->sa_family == AF_INET)
+            return ::inet_ntop (AF_INET, &reinterpret_cast<const sockaddr_in*> (address)->sin_addr, text, sizeof (text));
+
+        ::inet_ntop (AF_INET6, &reinterpret_cast<const sockaddr_in6*> (address)->sin6_addr, text, sizeof (text));
+        return std::string ("[") + text + "]";
+    }
+}
+
+NameLookup::NameLookup (const std::vector<std::string>& names)
+{
+    abandonedLookups().sweep();
+
+    for (const auto& name : names)
+        requests.push_back (new Request (name));
+
+    std::vector<gaicb*> list;
+
+    for (auto* request : requests)
+        list.push_back (&request->block);
+
+    // No notification: the waits ask the C library how far each lookup has got. A request it
+    // could not take ends at once, with no addresses.
+    if (! list.empty())
+        ::getaddrinfo_a (GAI_NOWAIT, list.data(), (int) list.size(), nullptr);
+}
+
+NameLookup::~NameLookup()
+{
+    for (auto* request : requests)
+    {
+        if (::gai_cancel (&request->block) == EAI_NOTCANCELED)
+            abandonedLookups().add (request);
+        else
+            delete request;
+    }
+}
+
+bool NameLookup::anyRunning() const
+{
+    return std::any_of (requests.begin(), requests.end(), [] (const Request* r) { return r->isRunning(); });
+}
+
+bool NameLookup::wait (Clock::time_point deadline, const std::atomic<bool>& cancelled)
+{
+    while (anyRunning())
+    {
+        const auto now = Clock::now();
+
+        if (cancelled || now >= deadline)
+            return false;
+
+        std::vector<const gaicb*> running;
+
+        for (const auto* request : requests)
+            if (request->isRunning())
+                running.push_back (&request->block);
+
+        const auto slice = timespecOf (std::min<Clock::duration> (deadline - now, cancellationSlice));
+        ::gai_suspend (running.data(), (int) running.size(), &slice);
+    }
+
+    return std::all_of (requests.begin(), requests.end(), [] (const Request* r) { return r->block.ar_result != nullptr; });
+}
+
+std::vector<std::string> NameLookup::addressesOf (size_t index) const
+{
+    std::vector<std::string> addresses;
+
+    for (auto* entry = requests[index]->block.ar_result; entry != nullptr; entry = entry->ai_next)
+    {
+        auto address = addressText (entry->ai_addr);
+
+        if (std::find (addresses.begin(), addresses.end(), address) == addresses.end())
+            addresses.push_back (std::move (address));
+    }
+
+    return addresses;
+}

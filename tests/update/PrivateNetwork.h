@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Moves the calling thread, and every thread it starts from now on, into a network and a
+// mount namespace of their own: only the loopback interface exists (up, or down for no
+// network at all), and the name-service settings are the test's: names come from the hosts
+// file (localhost only) and then from the one name server on 127.0.0.1 (a TestNameServer),
+// which the system's resolver asks with its usual time-outs (5 s, two attempts). trust()
+// makes a test's certificate authority the system's only one. Needs the privilege to create
+// namespaces (root). The thread stays in that network afterwards; the settings are restored.
+class PrivateNetwork final
+{
+public:
+    enum class Loopback
+    {
+        up,
+        down
+    };
+
+    explicit PrivateNetwork (Loopback loopback = Loopback::up);
+    ~PrivateNetwork();
+
+    // Empty when the network is in place, else why it could not be made.
+    const std::string& failure() const { return why; }
+
+    // Puts the certificate (PEM) in place of the system's CA bundle.
+    bool trust (const std::string& authorityCertificate);
+
+private:
+    bool replace (const std::string& path, const std::string& content);
+
+    std::string why;
+    std::string folder;
+    std::vector<std::string> mounted;
+};
