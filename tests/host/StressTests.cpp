@@ -394,21 +394,13 @@ namespace
 {
     using Clock = std::chrono::steady_clock;
 
-    // Deleting an instance joins its update check, which gives up on an unreachable network
-    // within its 3 s connection time-out; the rest is margin for a loaded machine.
+    // Deleting an instance cancels its update check, which ends at once, and joins its
+    // thread; the bound is margin for a loaded machine and for valgrind.
     constexpr auto destructionBound = std::chrono::seconds (5);
 
-    // Instances live and die with no network reachable, where destruction is bounded by the
-    // update check's time-outs; on the machine's own network a slow name server may add its
-    // own time-out, which the check cannot shorten.
     class HostLifetime : public testing::TestWithParam<Format>
     {
     protected:
-        void SetUp() override
-        {
-            RecordProperty ("network", stress::leaveTheNetwork() ? "none" : "the machine's own");
-        }
-
         std::unique_ptr<juce::AudioPluginInstance> create()
         {
             juce::String error;

@@ -15,10 +15,9 @@ namespace
     using namespace std::chrono_literals;
     using Clock = std::chrono::steady_clock;
 
-    // Destruction cancels the update check's request and joins its thread, which then ends
-    // within one step of the network client (under a second); the rest is margin for a
-    // loaded machine.
-    constexpr auto destructionBound = 2s;
+    // Destruction cancels the update check's request, which ends at once, and joins its
+    // thread; the bound is margin for a loaded machine.
+    constexpr auto destructionBound = 1s;
 
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 256;
@@ -76,14 +75,13 @@ namespace
         return digest;
     }
 
-    // Instances live and die with no network reachable, as on a machine off line.
+    // Every instance asks a server it cannot reach while it lives, as on a machine off line
+    // (the test program runs without the machine's network where the system allows it).
     class Lifetime : public testing::Test
     {
     protected:
         void SetUp() override
         {
-            RecordProperty ("network", stress::leaveTheNetwork() ? "none" : "the machine's own");
-            // Every instance asks a server it cannot reach while it lives.
             aimUpdateCheckAt ("https://updates.kelvra.invalid/kelvra_update.php");
         }
     };
