@@ -10,6 +10,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 
@@ -288,22 +289,45 @@ namespace
         return temporary.overwriteTargetFileWithTemporary() ? juce::String() : name + "cannot replace it";
     }
 
+    // The peak and the RMS of all channels together, of the samples that are finite numbers;
+    // the others are counted apart, since the plug-in takes them as silence.
     juce::String levels (const juce::AudioBuffer<float>& samples)
     {
-        const auto dbfs = [] (float gain)
-        {
-            return gain > 0.0f ? juce::String (juce::Decibels::gainToDecibels (gain, -1000.0f), 2) : juce::String ("-inf");
-        };
-
-        // The RMS of all channels together.
+        float peak = 0.0f;
         double squares = 0.0;
+        juce::int64 finite = 0, notFinite = 0;
 
         for (int channel = 0; channel < samples.getNumChannels(); ++channel)
-            squares += juce::square ((double) samples.getRMSLevel (channel, 0, samples.getNumSamples()));
+        {
+            for (int i = 0; i < samples.getNumSamples(); ++i)
+            {
+                const auto sample = samples.getSample (channel, i);
 
-        const auto rms = samples.getNumChannels() > 0 ? (float) std::sqrt (squares / samples.getNumChannels()) : 0.0f;
-        return "peak " + dbfs (samples.getMagnitude (0, samples.getNumSamples())).paddedLeft (' ', 7) + " dBFS   RMS "
-             + dbfs (rms).paddedLeft (' ', 7) + " dBFS";
+                if (! std::isfinite (sample))
+                {
+                    ++notFinite;
+                    continue;
+                }
+
+                peak = std::max (peak, std::abs (sample));
+                squares += (double) sample * sample;
+                ++finite;
+            }
+        }
+
+        const auto dbfs = [] (double gain)
+        {
+            return gain > 0.0 ? juce::String (juce::Decibels::gainToDecibels (gain, -1000.0), 2) : juce::String ("-inf");
+        };
+
+        const auto rms = finite > 0 ? std::sqrt (squares / (double) finite) : 0.0;
+        auto text = "peak " + dbfs (peak).paddedLeft (' ', 7) + " dBFS   RMS " + dbfs (rms).paddedLeft (' ', 7) + " dBFS";
+
+        if (notFinite > 0)
+            text << "   of the finite samples; " << notFinite << (notFinite == 1 ? " sample is" : " samples are")
+                 << " NaN or infinite, which the plug-in takes as silence";
+
+        return text;
     }
 
     juce::String settingsText (const std::vector<RenderOptions::Setting>& settings)
