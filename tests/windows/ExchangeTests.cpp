@@ -143,12 +143,16 @@ namespace
     }
 
     // The programme of the build that ran first: it is made with the system's math library,
-    // so that both builds process the very same samples.
+    // so that both builds process the very same samples. A file of another length, left by an
+    // earlier version of these tests, is made anew.
     std::optional<juce::AudioBuffer<double>> sharedProgramme()
     {
         const auto file = exchangeFolder().getChildFile ("programme.raw");
 
-        if (! file.existsAsFile() && ! write (makeProgramme(), file))
+        if (auto existing = read<double> (file, programmeLength()))
+            return existing;
+
+        if (! write (makeProgramme(), file))
             return std::nullopt;
 
         return read<double> (file, programmeLength());
