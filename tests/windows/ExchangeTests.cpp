@@ -263,9 +263,9 @@ TEST_F (ExchangeTest, StateSavedByTheOtherBuildRestores)
 //==============================================================================
 // The two builds' output on the same programme. They differ by rounding only: the Windows
 // build's math library (MinGW-w64's, over Microsoft's C runtime) is not glibc, and its log10
-// rounds a fifth of its results differently by one or two ulps, its exp, pow, sin and cos a
-// few in a thousand by one. All other arithmetic is IEEE's, alike in both builds. The bounds
-// follow from that, whatever the programme.
+// rounds a fifth of its results differently by one or two ulps, its exp, pow, sin and cos
+// about one in a thousand by one. All other arithmetic is IEEE's, alike in both builds. The
+// bounds follow from that, whatever the programme.
 //
 // Double precision: a difference reaches the output through the gains, which come from
 // detector states in dB. A state that differs is carried on and rounded anew at every sample,
