@@ -291,11 +291,18 @@ namespace
 
     // The peak and the RMS of all channels together, of the samples that are finite numbers;
     // the others are counted apart, since the plug-in takes them as silence.
-    juce::String levels (const juce::AudioBuffer<float>& samples)
+    struct Levels
     {
         float peak = 0.0f;
+        double rms = 0.0;
+        juce::int64 notFinite = 0;
+    };
+
+    Levels measure (const juce::AudioBuffer<float>& samples)
+    {
+        Levels levels;
         double squares = 0.0;
-        juce::int64 finite = 0, notFinite = 0;
+        juce::int64 finite = 0;
 
         for (int channel = 0; channel < samples.getNumChannels(); ++channel)
         {
@@ -305,26 +312,32 @@ namespace
 
                 if (! std::isfinite (sample))
                 {
-                    ++notFinite;
+                    ++levels.notFinite;
                     continue;
                 }
 
-                peak = std::max (peak, std::abs (sample));
+                levels.peak = std::max (levels.peak, std::abs (sample));
                 squares += (double) sample * sample;
                 ++finite;
             }
         }
 
+        levels.rms = finite > 0 ? std::sqrt (squares / (double) finite) : 0.0;
+        return levels;
+    }
+
+    juce::String levelsText (const juce::AudioBuffer<float>& samples)
+    {
         const auto dbfs = [] (double gain)
         {
             return gain > 0.0 ? juce::String (juce::Decibels::gainToDecibels (gain, -1000.0), 2) : juce::String ("-inf");
         };
 
-        const auto rms = finite > 0 ? std::sqrt (squares / (double) finite) : 0.0;
-        auto text = "peak " + dbfs (peak).paddedLeft (' ', 7) + " dBFS   RMS " + dbfs (rms).paddedLeft (' ', 7) + " dBFS";
+        const auto levels = measure (samples);
+        auto text = "peak " + dbfs (levels.peak).paddedLeft (' ', 7) + " dBFS   RMS " + dbfs (levels.rms).paddedLeft (' ', 7) + " dBFS";
 
-        if (notFinite > 0)
-            text << "   of the finite samples; " << notFinite << (notFinite == 1 ? " sample is" : " samples are")
+        if (levels.notFinite > 0)
+            text << "   of the finite samples; " << levels.notFinite << (levels.notFinite == 1 ? " sample is" : " samples are")
                  << " NaN or infinite, which the plug-in takes as silence";
 
         return text;
@@ -374,7 +387,7 @@ namespace
         if (auto settingsError = applySettings (*plugin, options.settings); settingsError.isNotEmpty())
             return settingsError;
 
-        const auto input = levels (audio.samples);
+        const auto input = levelsText (audio.samples);
         const auto seconds = options.doublePrecision ? processInBlocks<double> (*plugin, audio.samples, options.blockSize)
                                                      : processInBlocks<float> (*plugin, audio.samples, options.blockSize);
         plugin->releaseResources();
@@ -392,7 +405,7 @@ namespace
                   << "settings  " << settingsText (options.settings) << "; " << options.blockSize << "-sample blocks, "
                   << (options.doublePrecision ? "double" : "single") << " precision\n"
                   << "input     " << input << "\n"
-                  << "output    " << levels (audio.samples) << (options.output != juce::File() ? "   -> " + options.output.getFullPathName() : juce::String()) << "\n"
+                  << "output    " << levelsText (audio.samples) << (options.output != juce::File() ? "   -> " + options.output.getFullPathName() : juce::String()) << "\n"
                   << "time      " << juce::String (seconds, 3) << " s in processBlock for " << juce::String (audioSeconds, 2) << " s of audio: "
                   << juce::String (seconds > 0.0 ? audioSeconds / seconds : 0.0, 1) << "x real time" << std::endl;
 
