@@ -47,7 +47,8 @@ void LoudnessFloor::measureBlock (const double* const* channels, int numChannels
     if (! mono)
         rms = (rmsLevel (channels[1], numSamples) * drive + rms) * 0.5;
 
-    // With Safe the ceiling meets the input times the safe gain, not the drive.
+    // With Safe the levels follow the safe gain, although the Safe ceiling, too, meets the
+    // input times the drive (LimiterEngine::limiterChain): its floor lies lower.
     if (controls.safe)
     {
         peak = (peak / drive) * controls.safeGain;

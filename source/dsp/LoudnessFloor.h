@@ -3,14 +3,19 @@
 #include "LimiterEngine.h"
 
 /** The floor under the first ceiling's level detector, from the loudness of the host's
-    blocks: each block's peak and RMS level, measured on its input and scaled by the gain the
-    chain gives it ahead of the ceiling, are followed sample by sample with a 14 ms one-pole
+    blocks: each block's peak and RMS level, measured on its input and scaled by the drive
+    (with Safe by the safe gain), are followed sample by sample with a 14 ms one-pole
     smoothing. While the smoothed RMS level is above half the smoothed peak (dense, loud
     material), the ceiling measures every non-zero sample at no less than the smoothed peak.
 
+    The Safe chain's ceiling, like the normal one's, meets the input times the drive. With Safe
+    the floor therefore lies below the ceiling's input by the ratio of the two gains (12 dB at
+    full Level), and raises the measure only of samples more than that below the block's peak.
+
     Because the levels are measured per block, the floor, and with it the loudness at high
-    Level, depends a little on the host's block size. Nothing clears the smoothed levels: they
-    carry on across blocks, sample-rate changes and engine resets.
+    Level, depends on the host's block size, by more than a dB and not in one direction. Nothing
+    clears the smoothed levels: they carry on across blocks, sample-rate changes and engine
+    resets.
 */
 class LoudnessFloor final
 {

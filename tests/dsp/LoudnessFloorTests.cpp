@@ -64,6 +64,9 @@ TEST (LoudnessFloor, MeasuresPeakOverEveryChannelAndRmsAsTheMeanOfTheProcessedOn
         double peak, rms;
     };
 
+    // With Safe the levels are scaled by the safe gain, not by the drive that the Safe
+    // ceiling's input carries as well: its floor lies lower by the ratio of the two (8.5 dB
+    // here), so it lifts the measure only of samples that far below the block's peak.
     const Row rows[] = {
         { "stereo", false, false, 0.9 * drive, (0.25 * drive + 0.5 * drive) * 0.5 },
         { "mono", true, false, 0.9 * drive, 0.5 * drive },

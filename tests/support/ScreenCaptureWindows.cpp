@@ -2,13 +2,23 @@
 
 #include <windows.h>
 
+namespace
+{
+    BOOL CALLBACK redraw (HWND window, LPARAM)
+    {
+        RedrawWindow (window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        return TRUE;
+    }
+}
+
 // The screen as Windows' screen device context shows it (under wine, wine's desktop).
 std::vector<std::uint32_t> captureScreen (int x, int y, int width, int height, std::string& error)
 {
     // Under wine a window's repaints after its first never reach the screen by themselves: the
-    // framework defers them to a vertical-blank signal that wine does not give. So the host
-    // has every window redrawn before it looks.
-    RedrawWindow (GetDesktopWindow(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    // framework defers them to a vertical-blank signal that wine does not give. So the caller's
+    // windows, and the children that plug-ins put in them, are redrawn before it looks. (Wine
+    // does not pass a redraw of its desktop window on to them.)
+    EnumThreadWindows (GetCurrentThreadId(), redraw, 0);
 
     BITMAPINFO format {};
     format.bmiHeader.biSize = sizeof (format.bmiHeader);

@@ -10,6 +10,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 
@@ -288,22 +289,58 @@ namespace
         return temporary.overwriteTargetFileWithTemporary() ? juce::String() : name + "cannot replace it";
     }
 
-    juce::String levels (const juce::AudioBuffer<float>& samples)
+    // The peak and the RMS of all channels together, of the samples that are finite numbers;
+    // the others are counted apart, since the plug-in takes them as silence.
+    struct Levels
     {
-        const auto dbfs = [] (float gain)
-        {
-            return gain > 0.0f ? juce::String (juce::Decibels::gainToDecibels (gain, -1000.0f), 2) : juce::String ("-inf");
-        };
+        float peak = 0.0f;
+        double rms = 0.0;
+        juce::int64 notFinite = 0;
+    };
 
-        // The RMS of all channels together.
+    Levels measure (const juce::AudioBuffer<float>& samples)
+    {
+        Levels levels;
         double squares = 0.0;
+        juce::int64 finite = 0;
 
         for (int channel = 0; channel < samples.getNumChannels(); ++channel)
-            squares += juce::square ((double) samples.getRMSLevel (channel, 0, samples.getNumSamples()));
+        {
+            for (int i = 0; i < samples.getNumSamples(); ++i)
+            {
+                const auto sample = samples.getSample (channel, i);
 
-        const auto rms = samples.getNumChannels() > 0 ? (float) std::sqrt (squares / samples.getNumChannels()) : 0.0f;
-        return "peak " + dbfs (samples.getMagnitude (0, samples.getNumSamples())).paddedLeft (' ', 7) + " dBFS   RMS "
-             + dbfs (rms).paddedLeft (' ', 7) + " dBFS";
+                if (! std::isfinite (sample))
+                {
+                    ++levels.notFinite;
+                    continue;
+                }
+
+                levels.peak = std::max (levels.peak, std::abs (sample));
+                squares += (double) sample * sample;
+                ++finite;
+            }
+        }
+
+        levels.rms = finite > 0 ? std::sqrt (squares / (double) finite) : 0.0;
+        return levels;
+    }
+
+    juce::String levelsText (const juce::AudioBuffer<float>& samples)
+    {
+        const auto dbfs = [] (double gain)
+        {
+            return gain > 0.0 ? juce::String (juce::Decibels::gainToDecibels (gain, -1000.0), 2) : juce::String ("-inf");
+        };
+
+        const auto levels = measure (samples);
+        auto text = "peak " + dbfs (levels.peak).paddedLeft (' ', 7) + " dBFS   RMS " + dbfs (levels.rms).paddedLeft (' ', 7) + " dBFS";
+
+        if (levels.notFinite > 0)
+            text << "   of the finite samples; " << levels.notFinite << (levels.notFinite == 1 ? " sample is" : " samples are")
+                 << " NaN or infinite, which the plug-in takes as silence";
+
+        return text;
     }
 
     juce::String settingsText (const std::vector<RenderOptions::Setting>& settings)
@@ -350,7 +387,7 @@ namespace
         if (auto settingsError = applySettings (*plugin, options.settings); settingsError.isNotEmpty())
             return settingsError;
 
-        const auto input = levels (audio.samples);
+        const auto input = levelsText (audio.samples);
         const auto seconds = options.doublePrecision ? processInBlocks<double> (*plugin, audio.samples, options.blockSize)
                                                      : processInBlocks<float> (*plugin, audio.samples, options.blockSize);
         plugin->releaseResources();
@@ -368,7 +405,7 @@ namespace
                   << "settings  " << settingsText (options.settings) << "; " << options.blockSize << "-sample blocks, "
                   << (options.doublePrecision ? "double" : "single") << " precision\n"
                   << "input     " << input << "\n"
-                  << "output    " << levels (audio.samples) << (options.output != juce::File() ? "   -> " + options.output.getFullPathName() : juce::String()) << "\n"
+                  << "output    " << levelsText (audio.samples) << (options.output != juce::File() ? "   -> " + options.output.getFullPathName() : juce::String()) << "\n"
                   << "time      " << juce::String (seconds, 3) << " s in processBlock for " << juce::String (audioSeconds, 2) << " s of audio: "
                   << juce::String (seconds > 0.0 ? audioSeconds / seconds : 0.0, 1) << "x real time" << std::endl;
 

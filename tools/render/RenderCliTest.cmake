@@ -82,21 +82,33 @@ check_render(0 "demo.wav|--vst2|--double|--block|100|--set|Safe=1|--out|again.wa
 check_render(0 "--help")
 set(help "${last_output}")
 
-# --help names every parameter that the plug-in lists (the VST2 lists only its own, the VST3
-# adds the framework's Bypass) and says what Level means.
-check_render(1 "--vst2|--set|Volume=0.5" "known: ")
-string(REGEX REPLACE ".*\\(known: (.*)\\)\n$" "\\1" parameter_names "${last_error}")
-string(REPLACE ", " ";" parameter_names "${parameter_names}")
+# --help names every parameter that either plug-in lists (the VST2 lists only its own, the
+# VST3 adds the host's Bypass) and says what Level means.
+foreach(arguments IN ITEMS "--vst2|--set|Volume=0.5" "--set|Volume=0.5")
+    check_render(1 "${arguments}" "known: ")
+    string(REGEX REPLACE ".*\\(known: (.*)\\)\n$" "\\1" parameter_names "${last_error}")
+    string(REPLACE ", " ";" parameter_names "${parameter_names}")
 
-foreach(name IN LISTS parameter_names)
-    if(NOT help MATCHES "\n  ${name} ")
-        message("FAIL: --help does not describe the parameter ${name}:\n${help}")
-        math(EXPR failures "${failures} + 1")
-    endif()
+    foreach(name IN LISTS parameter_names)
+        if(NOT help MATCHES "\n  ${name} ")
+            message("FAIL: --help does not describe the parameter ${name}:\n${help}")
+            math(EXPR failures "${failures} + 1")
+        endif()
+    endforeach()
 endforeach()
 
 if(NOT help MATCHES "Level +[^\n]*VALUE x 18 dB")
     message("FAIL: --help does not say that Level gives VALUE x 18 dB of drive:\n${help}")
+    math(EXPR failures "${failures} + 1")
+endif()
+
+# Bypass, as --help says, passes the audio through untouched, even at full Level.
+check_render(0 "demo.wav|--set|Bypass=1|--set|Level=1|--out|bypassed.wav")
+file(SHA256 "${WORK_DIR}/demo.wav" demo_hash)
+file(SHA256 "${WORK_DIR}/bypassed.wav" bypassed_hash)
+
+if(NOT demo_hash STREQUAL bypassed_hash)
+    message("FAIL: the VST3 with Bypass on changed the audio")
     math(EXPR failures "${failures} + 1")
 endif()
 
@@ -168,6 +180,23 @@ check_render(0 "whole.wav")
 
 if(NOT last_output MATCHES "whole\\.wav, 2 channels, 48000 Hz, 0\\.10 s")
     message("FAIL: whole.wav was not read as 0.1 s of stereo:\n${last_output}")
+    math(EXPR failures "${failures} + 1")
+endif()
+
+# Mono 32-bit float samples 0.5, NaN, -0.25, infinity, -infinity and 0.5: the three that are
+# not finite numbers are counted apart, the input levels are those of the other three, and
+# the output at Level 0 is the input with silence in their place.
+write_wav(not-finite.wav 3 1 32 24 0)
+
+foreach(sample IN ITEMS 0x3F000000 0x7FC00000 0xBE800000 0x7F800000 0xFF800000 0x3F000000)
+    append_bytes("${WORK_DIR}/not-finite.wav" ${sample} 4)
+endforeach()
+
+check_render(0 "not-finite.wav")
+
+if(NOT last_output MATCHES "\ninput +peak +-6\\.02 dBFS +RMS +-7\\.27 dBFS +of the finite samples; 3 samples are NaN or infinite, which the plug-in takes as silence\n"
+   OR NOT last_output MATCHES "\noutput +peak +-6\\.02 dBFS +RMS +-10\\.28 dBFS\n")
+    message("FAIL: the levels of a file with samples that are not finite numbers:\n${last_output}")
     math(EXPR failures "${failures} + 1")
 endif()
 

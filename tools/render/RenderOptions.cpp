@@ -24,7 +24,12 @@ const char* const renderUsage =
     "  Level     the drive, linear in dB: VALUE x 18 dB, from 0 to +18 dB (default 0)\n"
     "  Turbo     switches to a second chain with a low-band compressor and a saturator\n"
     "  Safe      starts either chain with a slow-release limiter\n"
-    "  Monitor   divides the output by the drive, to judge the sound at matched loudness\n";
+    "  Monitor   divides the output by the drive, to judge the sound at matched loudness\n"
+    "  Bypass    VST3 only: the host's bypass switch, added by the framework's VST3 client;\n"
+    "            on passes the audio through untouched, as Enable off does\n"
+    "\n"
+    "Input samples that are not finite numbers (NaN, infinite) are counted; the plug-in takes\n"
+    "them as silence, and the input levels are those of the other samples.\n";
 
 juce::String builtVst3Path()
 {
