@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <thread>
 
 // One name's lookup. The C library holds on to it from getaddrinfo_a until the lookup ends:
 // the name, the hints and the control block stay where they are until then.
@@ -36,21 +37,18 @@ namespace
     using Request = NameLookup::Request;
     using namespace std::chrono_literals;
 
-    // How often a wait looks at its cancellation flag: the C library tells of a lookup's end
-    // only through a callback or a signal, neither of which has a place inside a host.
-    constexpr auto cancellationSlice = 10ms;
+    // How often a wait looks at the lookups and its cancellation flag. glibc tells of a lookup's
+    // end otherwise only through a callback or a signal, neither of which has a place inside a
+    // host, or through gai_suspend, whose time-out can race with a lookup's end and leave glibc
+    // a pointer into the waiter's stack.
+    constexpr auto slice = 10ms;
 
     // How long the module's unloading gives lookups still running to end, so that their memory
     // can be freed rather than left to the C library.
     constexpr auto unloadGrace = 100ms;
 
-    timespec timespecOf (std::chrono::nanoseconds duration)
-    {
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds> (duration);
-        return { (time_t) seconds.count(), (long) (duration - seconds).count() };
-    }
-
-    // Lookups given up on while the C library was still running them.
+    // Lookups given up on before they ended. They are never withdrawn with gai_cancel, which
+    // would leave glibc's own record of the request batch unfreed: glibc runs each to its end.
     class AbandonedLookups final
     {
     public:
@@ -58,13 +56,8 @@ namespace
         {
             const auto deadline = NameLookup::Clock::now() + unloadGrace;
 
-            for (auto* request : pending)
-                while (request->isRunning() && NameLookup::Clock::now() < deadline)
-                {
-                    const gaicb* list[] = { &request->block };
-                    const auto slice = timespecOf (deadline - NameLookup::Clock::now());
-                    ::gai_suspend (list, 1, &slice);
-                }
+            while (anyRunning() && NameLookup::Clock::now() < deadline)
+                std::this_thread::sleep_for (slice);
 
             // Those still running are the C library's from now on.
             sweep();
@@ -86,6 +79,12 @@ namespace
         }
 
     private:
+        bool anyRunning()
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            return std::any_of (pending.begin(), pending.end(), [] (const Request* r) { return r->isRunning(); });
+        }
+
         std::mutex lock;
         std::vector<Request*> pending;
     };
@@ -130,7 +129,7 @@ NameLookup::~NameLookup()
 {
     for (auto* request : requests)
     {
-        if (::gai_cancel (&request->block) == EAI_NOTCANCELED)
+        if (request->isRunning())
             abandonedLookups().add (request);
         else
             delete request;
@@ -151,14 +150,7 @@ bool NameLookup::wait (Clock::time_point deadline, const std::atomic<bool>& canc
         if (cancelled || now >= deadline)
             return false;
 
-        std::vector<const gaicb*> running;
-
-        for (const auto* request : requests)
-            if (request->isRunning())
-                running.push_back (&request->block);
-
-        const auto slice = timespecOf (std::min<Clock::duration> (deadline - now, cancellationSlice));
-        ::gai_suspend (running.data(), (int) running.size(), &slice);
+        std::this_thread::sleep_for (std::min<Clock::duration> (deadline - now, slice));
     }
 
     return std::all_of (requests.begin(), requests.end(), [] (const Request* r) { return r->block.ar_result != nullptr; });

@@ -7,10 +7,10 @@
 
 // Host names looked up through the C library's asynchronous resolver, with the system's
 // settings (hosts file, name servers and their time-outs), by a caller that can stop waiting
-// at any moment: at a deadline, or at once when cancelled. A lookup that is still running then
-// cannot be withdrawn; it goes on in the C library's own thread, which calls nothing of this
-// module, and its memory is freed once it has ended (by a later lookup, or when the module is
-// unloaded). So no thread of this module ever waits for a name server it has given up on.
+// at any moment: at a deadline, or within 10 ms of being cancelled. A lookup still running
+// then goes on in the C library's own thread, which calls nothing of this module, and its
+// memory is freed once it has ended (by a later lookup, or when the module is unloaded). So no
+// thread of this module ever waits for a name server it has given up on.
 class NameLookup final
 {
 public:
