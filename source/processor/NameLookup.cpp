@@ -37,6 +37,11 @@ namespace
     using Request = NameLookup::Request;
     using namespace std::chrono_literals;
 
+    bool anyRunning (const std::vector<Request*>& requests)
+    {
+        return std::any_of (requests.begin(), requests.end(), [] (const Request* r) { return r->isRunning(); });
+    }
+
     // How often a wait looks at the lookups and its cancellation flag. glibc tells of a lookup's
     // end otherwise only through a callback or a signal, neither of which has a place inside a
     // host, or through gai_suspend, whose time-out can race with a lookup's end and leave glibc
@@ -56,7 +61,7 @@ namespace
         {
             const auto deadline = NameLookup::Clock::now() + unloadGrace;
 
-            while (anyRunning() && NameLookup::Clock::now() < deadline)
+            while (stillRunning() && NameLookup::Clock::now() < deadline)
                 std::this_thread::sleep_for (slice);
 
             // Those still running are the C library's from now on.
@@ -79,10 +84,10 @@ namespace
         }
 
     private:
-        bool anyRunning()
+        bool stillRunning()
         {
             const std::lock_guard<std::mutex> guard (lock);
-            return std::any_of (pending.begin(), pending.end(), [] (const Request* r) { return r->isRunning(); });
+            return anyRunning (pending);
         }
 
         std::mutex lock;
@@ -136,14 +141,9 @@ NameLookup::~NameLookup()
     }
 }
 
-bool NameLookup::anyRunning() const
-{
-    return std::any_of (requests.begin(), requests.end(), [] (const Request* r) { return r->isRunning(); });
-}
-
 bool NameLookup::wait (Clock::time_point deadline, const std::atomic<bool>& cancelled)
 {
-    while (anyRunning())
+    while (anyRunning (requests))
     {
         const auto now = Clock::now();
 

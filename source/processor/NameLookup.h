@@ -30,8 +30,6 @@ public:
     struct Request;
 
 private:
-    bool anyRunning() const;
-
     std::vector<Request*> requests;
 
     NameLookup (const NameLookup&) = delete;

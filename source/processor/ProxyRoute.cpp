@@ -83,13 +83,11 @@ namespace
         if (host.empty())
             return false;
 
-        auto isAddress = host.front() == '[';
+        const auto isAddress = ProxyRoute::isAddress (host);
 
-        if (isAddress)
+        if (host.front() == '[')
             host = host.substr (1, host.find (']') - 1);
-        else if (in_addr address {}; ::inet_pton (AF_INET, host.c_str(), &address) == 1)
-            isAddress = true;
-        else if (host.back() == '.')
+        else if (! isAddress && host.back() == '.')
             host.pop_back();
 
         for (size_t start = 0; start < noProxy.size();)
@@ -160,6 +158,12 @@ std::optional<ProxyRoute::Target> ProxyRoute::targetOf (const std::string& addre
 
     return Target { partOf (url, CURLUPART_SCHEME),
                     { partOf (url, CURLUPART_HOST), std::atoi (partOf (url, CURLUPART_PORT, CURLU_DEFAULT_PORT).c_str()) } };
+}
+
+bool ProxyRoute::isAddress (const std::string& host)
+{
+    in_addr address {};
+    return ! host.empty() && (host.front() == '[' || ::inet_pton (AF_INET, host.c_str(), &address) == 1);
 }
 
 std::optional<ProxyRoute> ProxyRoute::choose (const Target& target, const Environment& environment)

@@ -33,6 +33,9 @@ struct ProxyRoute
 
     static std::optional<Target> targetOf (const std::string& address);
 
+    // An IPv4 address, or an IPv6 one in brackets: libcurl takes it as it stands, without a lookup.
+    static bool isAddress (const std::string& host);
+
     // Reads a variable of the environment; null when it is not set.
     using Environment = std::function<const char* (const char* name)>;
 

@@ -3,7 +3,6 @@
 #include "NameLookup.h"
 #include "ProxyRoute.h"
 
-#include <arpa/inet.h>
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -27,13 +26,6 @@ namespace
     using Endpoint = ProxyRoute::Endpoint;
 
     constexpr auto timeOut = std::chrono::milliseconds (UpdateExchange::timeOutMs);
-
-    // libcurl takes an address as it stands, without a lookup.
-    bool isAddress (const std::string& host)
-    {
-        in_addr address {};
-        return host.empty() || host.front() == '[' || ::inet_pton (AF_INET, host.c_str(), &address) == 1;
-    }
 
     using HostList = std::unique_ptr<curl_slist, decltype (&curl_slist_free_all)>;
 
@@ -85,23 +77,13 @@ namespace
         const auto left = std::chrono::ceil<std::chrono::milliseconds> (time - Clock::now()).count();
         return (int) std::max<decltype (left)> (left, 1);
     }
-}
 
-
-struct UpdateExchange::State
-{
-    CURLM* const multi = curl_multi_init();
-    std::atomic<bool> cancelled { false };
-};
-
-namespace
-{
     // Each named endpoint's addresses as a CURLOPT_RESOLVE entry ("host:port:address,..."), or
     // nothing when a name was not found by the deadline or the wait was cancelled.
     std::optional<HostList> lookUp (const std::vector<Endpoint>& endpoints, Clock::time_point deadline, const std::atomic<bool>& cancelled)
     {
         std::vector<Endpoint> named;
-        std::copy_if (endpoints.begin(), endpoints.end(), std::back_inserter (named), [] (const Endpoint& e) { return ! isAddress (e.host); });
+        std::copy_if (endpoints.begin(), endpoints.end(), std::back_inserter (named), [] (const Endpoint& e) { return ! e.host.empty() && ! ProxyRoute::isAddress (e.host); });
 
         std::vector<std::string> names;
         std::transform (named.begin(), named.end(), std::back_inserter (names), [] (const Endpoint& e) { return e.host; });
@@ -187,6 +169,12 @@ namespace
         }
     }
 }
+
+struct UpdateExchange::State
+{
+    CURLM* const multi = curl_multi_init();
+    std::atomic<bool> cancelled { false };
+};
 
 UpdateExchange::UpdateExchange() : state (std::make_unique<State>()) {}
 

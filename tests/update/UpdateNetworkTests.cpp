@@ -42,6 +42,7 @@ namespace
         ipv6Dropped,     // A queries answered, AAAA queries never
         firstLookupOnly, // the first A and AAAA queries answered, none after them
         mirrorSilent,    // the update host answered, the redirect target's name never
+        proxyOnly,       // the proxy's name answered, no other
         none             // no network at all: no name server either
     };
 
@@ -63,6 +64,7 @@ namespace
             case Names::firstLookupOnly: return index < 2 ? Answer::loopback : Answer::silence;
             case Names::ipv6Dropped:     return query.type == TestNameServer::typeAAAA ? Answer::silence : Answer::loopback;
             case Names::mirrorSilent:    return query.name == mirrorHost ? Answer::silence : Answer::loopback;
+            case Names::proxyOnly:       return query.name == proxyHost ? Answer::loopback : Answer::silence;
             case Names::silent:
             case Names::none:            break;
         }
@@ -70,29 +72,24 @@ namespace
         return Answer::silence;
     }
 
-    // A private network with its name server and trusted authority, servers on the loopback
-    // address, and the check aimed at the update host there.
+    // A private network with its name server (answering as names() says) and trusted
+    // authority, entered before each test; servers on the loopback address, and the check aimed
+    // at the update host there. Setting up fails (as root) or skips (otherwise) when the network
+    // cannot be made.
     class HttpsUpdateTest : public testing::Test
     {
     protected:
-        // Fails (as root) or skips (otherwise) when the network cannot be made.
-        void enterNetwork (Names names)
+        void SetUp() override
         {
-            if (names == Names::none)
-                return enterNetwork (PrivateNetwork::Loopback::down, {});
-
-            enterNetwork (PrivateNetwork::Loopback::up, [names, index = 0] (const TestNameServer::Query& q) mutable
-                          { return answerFor (names, q, index++); });
-        }
-
-        void enterNetwork (PrivateNetwork::Loopback loopback, TestNameServer::Policy names)
-        {
-            network = std::make_unique<PrivateNetwork> (loopback);
+            const auto names = this->names();
+            network = std::make_unique<PrivateNetwork> (names == Names::none ? PrivateNetwork::Loopback::down
+                                                                              : PrivateNetwork::Loopback::up);
             auto failure = network->failure();
 
-            if (failure.empty() && names != nullptr)
+            if (failure.empty() && names != Names::none)
             {
-                nameServer = std::make_unique<TestNameServer> (std::move (names));
+                nameServer = std::make_unique<TestNameServer> ([names, index = 0] (const TestNameServer::Query& q) mutable
+                                                               { return answerFor (names, q, index++); });
                 failure = nameServer->failure();
             }
 
@@ -146,6 +143,8 @@ namespace
             }
         }
 
+        virtual Names names() const { return Names::answered; }
+
         size_t queriesFor (const std::string& name, int type) const
         {
             const auto queries = nameServer->queries();
@@ -190,28 +189,32 @@ namespace
         *stream << condition.name;
     }
 
-    class UpdateCondition : public HttpsUpdateTest, public testing::WithParamInterface<Condition>
+    const Condition& conditionOf (const Condition& row) { return row; }
+    const Condition& conditionOf (const std::tuple<Condition, int>& row) { return std::get<0> (row); }
+
+    // A table's fixture: the network and servers of the condition the row names.
+    template <typename Row>
+    class UnderCondition : public HttpsUpdateTest, public testing::WithParamInterface<Row>
     {
     protected:
+        Names names() const override { return conditionOf (this->GetParam()).names; }
+
         void SetUp() override
         {
-            enterNetwork (GetParam().names);
+            HttpsUpdateTest::SetUp();
 
-            if (! IsSkipped() && ! HasFatalFailure())
-                serve (GetParam().listener);
+            if (! this->IsSkipped() && ! this->HasFatalFailure())
+                serve (conditionOf (this->GetParam()).listener);
         }
     };
 
-    class DestructionUnderCondition : public HttpsUpdateTest, public testing::WithParamInterface<std::tuple<Condition, int>>
-    {
-    protected:
-        void SetUp() override
-        {
-            enterNetwork (std::get<0> (GetParam()).names);
+    using UpdateCondition = UnderCondition<Condition>;
+    using DestructionUnderCondition = UnderCondition<std::tuple<Condition, int>>;
 
-            if (! IsSkipped() && ! HasFatalFailure())
-                serve (std::get<0> (GetParam()).listener);
-        }
+    // A table's fixture in the network where every name is answered.
+    template <typename Row>
+    class HttpsTable : public HttpsUpdateTest, public testing::WithParamInterface<Row>
+    {
     };
 }
 
@@ -255,11 +258,6 @@ INSTANTIATE_TEST_SUITE_P (Https, DestructionUnderCondition,
 //==============================================================================
 TEST_F (HttpsUpdateTest, AsksOnceWithItsOwnLookupAndLibcurlsHeadersOnly)
 {
-    enterNetwork (Names::answered);
-
-    if (IsSkipped() || HasFatalFailure())
-        return;
-
     serve (Listener::answers202);
     EXPECT_TRUE (checkResult());
 
@@ -295,20 +293,13 @@ namespace
         *stream << row.name;
     }
 
-    class HttpsRedirect : public HttpsUpdateTest, public testing::WithParamInterface<RedirectCase>
-    {
-    };
+    using HttpsRedirect = HttpsTable<RedirectCase>;
 }
 
 // Redirects are followed across hosts, up to five, and never out of HTTPS.
 TEST_P (HttpsRedirect, FollowsAtMostFiveWithinHttps)
 {
     const auto& row = GetParam();
-    enterNetwork (Names::answered);
-
-    if (IsSkipped() || HasFatalFailure())
-        return;
-
     LoopbackHttpServer plain ([] (int) { return std::optional<Reply> (Reply { 202, {}, {} }); });
 
     serveTls ([&] (int index) -> std::optional<Reply>
@@ -354,20 +345,13 @@ namespace
         *stream << row.name;
     }
 
-    class HttpsRefusal : public HttpsUpdateTest, public testing::WithParamInterface<RefusedIdentity>
-    {
-    };
+    using HttpsRefusal = HttpsTable<RefusedIdentity>;
 }
 
 // A server whose certificate does not hold never sees the request.
 TEST_P (HttpsRefusal, SendsNoRequest)
 {
     const auto& row = GetParam();
-    enterNetwork (Names::answered);
-
-    if (IsSkipped() || HasFatalFailure())
-        return;
-
     const TestCertificateAuthority stranger ("Kelvra Unknown Authority");
     const auto& issuer = row.trustedAuthority ? authority : stranger;
     serveTls ([] (int) { return std::optional<Reply> (Reply { 202, {}, {} }); },
@@ -403,14 +387,17 @@ namespace
 
 // Through the proxy the environment names, the proxy's name is looked up and the update
 // host's is not: here a lookup of the update host would wait for a silent name server.
-TEST_F (HttpsUpdateTest, GoesThroughTheEnvironmentsProxyWithoutLookingUpTheTarget)
+namespace
 {
-    enterNetwork (PrivateNetwork::Loopback::up, [] (const TestNameServer::Query& q)
-                  { return q.name == proxyHost ? Answer::loopback : Answer::silence; });
+    class HttpsThroughProxy : public HttpsUpdateTest
+    {
+    protected:
+        Names names() const override { return Names::proxyOnly; }
+    };
+}
 
-    if (IsSkipped() || HasFatalFailure())
-        return;
-
+TEST_F (HttpsThroughProxy, GoesThroughTheEnvironmentsProxyWithoutLookingUpTheTarget)
+{
     serve (Listener::answers202);
 
     LoopbackHttpServer proxy ([] (int) { return std::optional<Reply> (Reply { 403, {}, {} }); });
@@ -429,11 +416,6 @@ TEST_F (HttpsUpdateTest, GoesThroughTheEnvironmentsProxyWithoutLookingUpTheTarge
 // A host in no_proxy is reached directly.
 TEST_F (HttpsUpdateTest, NoProxyListReachesTheHostDirectly)
 {
-    enterNetwork (Names::answered);
-
-    if (IsSkipped() || HasFatalFailure())
-        return;
-
     serve (Listener::answers202);
     LoopbackHttpServer proxy ([] (int) { return std::optional<Reply> (Reply { 403, {}, {} }); });
     const ScopedVariable proxyVariable ("https_proxy", "http://127.0.0.1:" + std::to_string (proxy.port()));
