@@ -35,8 +35,9 @@ void KelvraAudioProcessor::waitForUpdateCheck()
         updateThread.join();
 }
 
-// The destructor cancels the request, which then ends at once, before it joins the thread: an
-// instance is destroyed without waiting for the network, and the result would have no reader.
+// The destructor cancels the request, which then ends within milliseconds, before it joins the
+// thread: an instance is destroyed without waiting for the network, and the result would have
+// no reader.
 void KelvraAudioProcessor::stopUpdateCheck()
 {
     if (updateRequest != nullptr)

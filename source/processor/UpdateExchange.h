@@ -26,7 +26,9 @@ public:
     // failed; nothing when no answer came or the exchange was cancelled.
     std::optional<Answer> ask (const std::string& address);
 
-    // From any other thread: the exchange under way, and every later one, ends at once.
+    // From any other thread: the exchange under way, and every later one, ends. On Linux that
+    // takes at most 10 ms (a name lookup's wait looks at cancellation that often) and no wait
+    // otherwise; elsewhere, as long as the system's client takes to end a cancelled request.
     void cancel();
 
 private:

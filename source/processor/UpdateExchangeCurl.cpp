@@ -14,8 +14,8 @@
 #include <optional>
 #include <strings.h>
 
-// libcurl driven directly, so that a cancelled exchange ends at once in every state. libcurl
-// never looks a name up itself: its threaded resolver cannot be abandoned, and removing a
+// libcurl driven directly, so that a cancelled exchange ends within 10 ms in every state.
+// libcurl never looks a name up itself: its threaded resolver cannot be abandoned, and removing a
 // transfer joins it, which would hold the instance's destruction for the resolver's own
 // time-outs. The names are looked up here, in a way that can be abandoned, and handed to
 // libcurl with CURLOPT_RESOLVE; the proxy is chosen here for the same reason. The waits are

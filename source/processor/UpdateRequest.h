@@ -8,7 +8,8 @@
 // code. It follows at most maxRedirects redirects, none of which may leave the scheme of the
 // address (HTTPS in a built plug-in). run() blocks the calling thread until the answer has
 // arrived or the attempt has failed, within the exchanges' time-outs; cancel(), from any
-// other thread, makes run() return at once, so that an instance can be destroyed without
+// other thread, makes run() return as soon as the exchange under way has ended (within 10 ms
+// on Linux; see UpdateExchange::cancel), so that an instance can be destroyed without
 // waiting for the network.
 class UpdateRequest final
 {
