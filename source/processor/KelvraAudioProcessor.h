@@ -76,7 +76,7 @@ public:
 
 private:
     void startUpdateCheck();
-    void checkForUpdate();
+    void checkForUpdate() noexcept;
     void stopUpdateCheck();
 
     Parameters params;

@@ -23,10 +23,18 @@ void KelvraAudioProcessor::startUpdateCheck()
     }
 }
 
-// Only the status code is used: 202 means a newer version exists.
-void KelvraAudioProcessor::checkForUpdate()
+// Only the status code is used: 202 means a newer version exists. A check that throws (when
+// memory runs out, say) has found nothing, and the exception must not reach the thread's end,
+// where it would end the host.
+void KelvraAudioProcessor::checkForUpdate() noexcept
 {
-    updateAvailable.store (updateRequest->run() == 202, std::memory_order_seq_cst);
+    try
+    {
+        updateAvailable.store (updateRequest->run() == 202, std::memory_order_seq_cst);
+    }
+    catch (...)
+    {
+    }
 }
 
 void KelvraAudioProcessor::waitForUpdateCheck()
@@ -35,9 +43,8 @@ void KelvraAudioProcessor::waitForUpdateCheck()
         updateThread.join();
 }
 
-// The destructor cancels the request, which then ends within milliseconds, before it joins the
-// thread: an instance is destroyed without waiting for the network, and the result would have
-// no reader.
+// The destructor cancels the request before it joins the thread: the request then stops
+// waiting for the network, and the result would have no reader.
 void KelvraAudioProcessor::stopUpdateCheck()
 {
     if (updateRequest != nullptr)

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "UpdateCancellation.h"
+
 #include <memory>
 #include <optional>
 #include <string>
 
-// One request of the update check and the head of its answer: a GET of the address, with no
-// redirect followed and the body never read. It allows UpdateExchange::timeOutMs to connect
-// (the name lookup included) and as long again for the head. Linux drives libcurl itself; the
-// other systems use the framework's URL stream.
+// The exchanges of one update check with the server: GETs of an address, each with no redirect
+// followed and the body never read, and the head of each answer. Each allows
+// UpdateExchange::timeOutMs to connect (the name lookup included) and as long again, from the
+// moment the request has gone out, for the head. An exchange object lives for one check: on
+// Linux it holds libcurl's handle for the check's exchanges (with their connections and looked-up
+// names) and drives libcurl itself; the other systems use the framework's URL stream.
 class UpdateExchange final
 {
 public:
@@ -16,20 +20,18 @@ public:
     struct Answer
     {
         int status = 0;
-        std::string location; // the Location header of a redirect, as sent; empty otherwise
+        std::string location; // the Location header of the answer, as sent; empty when there is none
     };
 
-    UpdateExchange();
+    // Only addresses of the scheme are asked ("https" in a built plug-in). The cancellation ends
+    // the exchange under way and every later one.
+    UpdateExchange (std::string scheme, UpdateCancellation& cancellation);
     ~UpdateExchange();
 
     // Blocks the calling thread until the head of the answer has arrived or the attempt has
-    // failed; nothing when no answer came or the exchange was cancelled.
+    // failed; nothing when no answer came, the address has another scheme or the check was
+    // cancelled.
     std::optional<Answer> ask (const std::string& address);
-
-    // From any other thread: the exchange under way, and every later one, ends. On Linux that
-    // takes at most 10 ms (a name lookup's wait looks at cancellation that often) and no wait
-    // otherwise; elsewhere, as long as the system's client takes to end a cancelled request.
-    void cancel();
 
 private:
     struct State; // each system's own

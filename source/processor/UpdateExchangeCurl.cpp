@@ -1,140 +1,106 @@
 #include "UpdateExchange.h"
+#include "ResponseHead.h"
 
-#include "NameLookup.h"
-#include "ProxyRoute.h"
-
+// CURLOPT_PROTOCOLS, the way to restrict the protocols before libcurl 7.85, is marked as
+// deprecated by newer headers.
+#define CURL_DISABLE_DEPRECATION 1
 #include <curl/curl.h>
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
-#include <iterator>
-#include <memory>
-#include <optional>
-#include <strings.h>
+#include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
 
-// libcurl driven directly, so that a cancelled exchange ends within 10 ms in every state.
-// libcurl never looks a name up itself: its threaded resolver cannot be abandoned, and removing a
-// transfer joins it, which would hold the instance's destruction for the resolver's own
-// time-outs. The names are looked up here, in a way that can be abandoned, and handed to
-// libcurl with CURLOPT_RESOLVE; the proxy is chosen here for the same reason. The waits are
-// libcurl's own poll, which cancel() wakes.
+#include <algorithm>
+#include <chrono>
+
+// libcurl driven directly, with its own name lookup and its own reading of the proxy variables.
+// Every wait is libcurl's poll, which cancellation wakes. A transfer removed while its name is
+// being looked up leaves the lookup to finish on libcurl's thread instead of joining it
+// (CURLOPT_QUICK_EXIT, libcurl 7.87 and later), so a cancelled check never waits for a name
+// server.
 namespace
 {
     using Clock = std::chrono::steady_clock;
-    using Endpoint = ProxyRoute::Endpoint;
 
     constexpr auto timeOut = std::chrono::milliseconds (UpdateExchange::timeOutMs);
 
-    using HostList = std::unique_ptr<curl_slist, decltype (&curl_slist_free_all)>;
+    // libcurl's number for CURLMOPT_QUICK_EXIT, which the headers this is built with may not
+    // name: a multi handle that owns its transfers' lookup threads then leaves them running
+    // instead of joining them when it is cleaned up. Older libcurl refuses it as unknown.
+    constexpr auto multiQuickExit = (CURLMoption) (CURLOPTTYPE_LONG + 21);
 
-    // The head of the answer, as libcurl hands it over line by line.
-    struct Head
+    using MultiHandle = std::unique_ptr<CURLM, decltype (&curl_multi_cleanup)>;
+
+    // One exchange's transfer, as the header callback sees it.
+    struct Transfer
     {
         CURL* easy = nullptr;
-        std::string location;
-        bool complete = false;
+        ResponseHead head;
     };
-
-    std::string trimmed (const std::string& text)
-    {
-        const auto first = text.find_first_not_of (" \t\r\n");
-        return first == std::string::npos ? std::string() : text.substr (first, text.find_last_not_of (" \t\r\n") - first + 1);
-    }
 
     size_t readHeaderLine (char* data, size_t size, size_t count, void* userData)
     {
-        auto& head = *static_cast<Head*> (userData);
-        const std::string line (data, size * count);
-        constexpr char locationName[] = "location:";
+        auto& transfer = *static_cast<Transfer*> (userData);
+        long status = 0;
+        curl_easy_getinfo (transfer.easy, CURLINFO_RESPONSE_CODE, &status);
 
-        if (trimmed (line).empty())
+        // Nothing may be thrown through libcurl: a failure ends the transfer instead.
+        try
         {
-            // A blank line ends a head; an interim (1xx) one is followed by the answer's own.
-            long status = 0;
-            curl_easy_getinfo (head.easy, CURLINFO_RESPONSE_CODE, &status);
-            head.complete = status >= 200;
-
-            if (! head.complete)
-                head.location.clear();
+            transfer.head.take ({ data, size * count }, status);
         }
-        else if (head.location.empty() && ::strncasecmp (line.c_str(), locationName, sizeof (locationName) - 1) == 0)
+        catch (...)
         {
-            head.location = trimmed (line.substr (sizeof (locationName) - 1));
+            return 0;
         }
 
         return size * count;
     }
 
-    size_t discardBody (char*, size_t size, size_t count, void*)
+    // The body is never read: its first bytes end the transfer, whose head is complete by then.
+    size_t refuseBody (char*, size_t, size_t, void*)
     {
-        return size * count;
+        return 0;
     }
 
-    int millisecondsUntil (Clock::time_point time)
+    bool isSetOrUnknown (CURLcode result)
     {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds> (time - Clock::now()).count();
-        return (int) std::max<decltype (left)> (left, 1);
+        return result == CURLE_OK || result == CURLE_UNKNOWN_OPTION;
     }
 
-    // Each named endpoint's addresses as a CURLOPT_RESOLVE entry ("host:port:address,..."), or
-    // nothing when a name was not found by the deadline or the wait was cancelled.
-    std::optional<HostList> lookUp (const std::vector<Endpoint>& endpoints, Clock::time_point deadline, const std::atomic<bool>& cancelled)
+    // Only the check's own scheme: by name where libcurl takes names (7.85 and later), else by
+    // the older bit mask.
+    bool allowOnly (CURL* easy, const std::string& scheme)
     {
-        std::vector<Endpoint> named;
-        std::copy_if (endpoints.begin(), endpoints.end(), std::back_inserter (named), [] (const Endpoint& e) { return ! e.host.empty() && ! ProxyRoute::isAddress (e.host); });
+        const auto byName = curl_easy_setopt (easy, CURLOPT_PROTOCOLS_STR, scheme.c_str());
 
-        std::vector<std::string> names;
-        std::transform (named.begin(), named.end(), std::back_inserter (names), [] (const Endpoint& e) { return e.host; });
+        if (byName != CURLE_UNKNOWN_OPTION)
+            return byName == CURLE_OK;
 
-        NameLookup lookup (names);
-
-        if (! lookup.wait (deadline, cancelled))
-            return {};
-
-        HostList hosts (nullptr, &curl_slist_free_all);
-
-        for (size_t i = 0; i < named.size(); ++i)
-        {
-            auto entry = named[i].host + ":" + std::to_string (named[i].port) + ":";
-
-            for (const auto& address : lookup.addressesOf (i))
-                entry += address + ",";
-
-            entry.pop_back();
-            auto* list = curl_slist_append (hosts.get(), entry.c_str());
-
-            if (list == nullptr)
-                return {};
-
-            hosts.release();
-            hosts.reset (list);
-        }
-
-        return hosts;
+        const auto mask = scheme == "https" ? CURLPROTO_HTTPS : scheme == "http" ? CURLPROTO_HTTP : 0;
+        return mask != 0 && curl_easy_setopt (easy, CURLOPT_PROTOCOLS, (long) mask) == CURLE_OK;
     }
 
-    // The request as it goes out: a GET with libcurl's headers (Host, User-Agent, Accept),
-    // only the address's scheme allowed, the certificate and host name checked against the
-    // system's CA store, no redirect followed, the proxy as chosen.
-    bool configure (CURL* easy, const std::string& address, const std::string& scheme, const ProxyRoute& route,
-                    curl_slist* hosts, Head& head, Clock::time_point connectDeadline)
+    // The request as it goes out: a GET with libcurl's headers (Host, User-Agent, Accept), the
+    // certificate and host name checked against the system's CA store, no redirect followed,
+    // the proxy (if any) that the environment names.
+    bool configure (Transfer& transfer, const std::string& address, const std::string& scheme)
     {
+        auto* const easy = transfer.easy;
         const auto userAgent = std::string ("curl/") + curl_version_info (CURLVERSION_NOW)->version;
 
         return curl_easy_setopt (easy, CURLOPT_URL, address.c_str()) == CURLE_OK
-            && curl_easy_setopt (easy, CURLOPT_PROTOCOLS_STR, scheme.c_str()) == CURLE_OK
-            && curl_easy_setopt (easy, CURLOPT_RESOLVE, hosts) == CURLE_OK
-            && curl_easy_setopt (easy, CURLOPT_PROXY, route.proxy.c_str()) == CURLE_OK
-            && curl_easy_setopt (easy, CURLOPT_NOPROXY, "") == CURLE_OK
+            && allowOnly (easy, scheme)
+            && curl_easy_setopt (easy, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK
+            && curl_easy_setopt (easy, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK
             && curl_easy_setopt (easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK
-            && curl_easy_setopt (easy, CURLOPT_CONNECTTIMEOUT_MS, (long) millisecondsUntil (connectDeadline)) == CURLE_OK
+            && curl_easy_setopt (easy, CURLOPT_CONNECTTIMEOUT_MS, (long) UpdateExchange::timeOutMs) == CURLE_OK
             && curl_easy_setopt (easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
+            && isSetOrUnknown (curl_easy_setopt (easy, CURLOPT_QUICK_EXIT, 1L))
             && curl_easy_setopt (easy, CURLOPT_USERAGENT, userAgent.c_str()) == CURLE_OK
             && curl_easy_setopt (easy, CURLOPT_HEADERFUNCTION, readHeaderLine) == CURLE_OK
-            && curl_easy_setopt (easy, CURLOPT_HEADERDATA, &head) == CURLE_OK
-            && curl_easy_setopt (easy, CURLOPT_WRITEFUNCTION, discardBody) == CURLE_OK;
+            && curl_easy_setopt (easy, CURLOPT_HEADERDATA, &transfer) == CURLE_OK
+            && curl_easy_setopt (easy, CURLOPT_WRITEFUNCTION, refuseBody) == CURLE_OK;
     }
 
     bool requestSent (CURL* easy)
@@ -143,10 +109,16 @@ namespace
         return curl_easy_getinfo (easy, CURLINFO_PRETRANSFER_TIME_T, &sinceStart) == CURLE_OK && sinceStart > 0;
     }
 
+    int millisecondsUntil (Clock::time_point time)
+    {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds> (time - Clock::now()).count();
+        return (int) std::max<decltype (left)> (left, 1);
+    }
+
     // Runs the transfer until the head of the answer is complete, the head's time-out has run
-    // out after the request went out, libcurl has ended it (the connection's time-out among its
-    // reasons) or the exchange is cancelled. The rest of the answer is left unread.
-    bool runUntilHead (CURLM* multi, CURL* easy, const Head& head, const std::atomic<bool>& cancelled)
+    // out after the request went out, libcurl has ended it (its connection time-out among the
+    // reasons) or the check is cancelled.
+    bool runUntilHead (CURLM* multi, const Transfer& transfer, const UpdateCancellation& cancellation)
     {
         std::optional<Clock::time_point> headDeadline;
 
@@ -155,76 +127,114 @@ namespace
             auto running = 0;
             const auto performed = curl_multi_perform (multi, &running) == CURLM_OK;
 
-            if (head.complete || ! performed || running == 0 || cancelled)
-                return head.complete;
+            if (transfer.head.isComplete() || ! performed || running == 0 || cancellation.isCancelled())
+                return transfer.head.isComplete();
 
-            if (! headDeadline && requestSent (easy))
+            if (! headDeadline && requestSent (transfer.easy))
                 headDeadline = Clock::now() + timeOut;
 
             if (headDeadline && Clock::now() >= *headDeadline)
                 return false;
 
-            // libcurl shortens the wait to its own next time-out; cancel() wakes it.
+            // libcurl shortens the wait to its own next time-out; cancellation wakes it.
             curl_multi_poll (multi, nullptr, 0, headDeadline ? millisecondsUntil (*headDeadline) : UpdateExchange::timeOutMs, nullptr);
         }
     }
+
+    // libcurl may write to a connection that the server has closed. With CURLOPT_NOSIGNAL it
+    // leaves SIGPIPE to the program, which would end the host: the update thread blocks it.
+    void blockBrokenPipeSignal()
+    {
+        sigset_t signals;
+        sigemptyset (&signals);
+        sigaddset (&signals, SIGPIPE);
+        pthread_sigmask (SIG_BLOCK, &signals, nullptr);
+    }
+
+    // A lookup left to finish on its own runs libcurl's code, possibly after the plug-in has
+    // been unloaded: once a check has run, libcurl stays loaded for the rest of the process.
+    void keepLibcurlLoaded()
+    {
+        static const bool kept = []
+        {
+            Dl_info library {};
+
+            if (::dladdr (reinterpret_cast<void*> (&curl_multi_init), &library) == 0 || library.dli_fname == nullptr)
+                return false;
+
+            auto* const handle = ::dlopen (library.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+
+            if (handle != nullptr)
+                ::dlclose (handle);
+
+            return handle != nullptr;
+        }();
+
+        static_cast<void> (kept);
+    }
+
+    MultiHandle makeMulti()
+    {
+        MultiHandle multi (curl_multi_init(), &curl_multi_cleanup);
+
+        if (multi != nullptr)
+            curl_multi_setopt (multi.get(), multiQuickExit, 1L);
+
+        return multi;
+    }
 }
 
+// Made on the update thread, at the start of a check, and destroyed at its end.
 struct UpdateExchange::State
 {
-    CURLM* const multi = curl_multi_init();
-    std::atomic<bool> cancelled { false };
+    State (std::string schemeToAllow, UpdateCancellation& cancellationToFollow)
+        : scheme (std::move (schemeToAllow)),
+          cancellation (cancellationToFollow),
+          multi (makeMulti()),
+          waking (cancellationToFollow, [handle = multi.get()] { if (handle != nullptr) curl_multi_wakeup (handle); })
+    {
+    }
+
+    const std::string scheme;
+    const UpdateCancellation& cancellation;
+    const MultiHandle multi;
+    const UpdateCancellation::WakerScope waking; // ends before the multi handle
 };
 
-UpdateExchange::UpdateExchange() : state (std::make_unique<State>()) {}
-
-UpdateExchange::~UpdateExchange()
+UpdateExchange::UpdateExchange (std::string scheme, UpdateCancellation& cancellation)
 {
-    if (state->multi != nullptr)
-        curl_multi_cleanup (state->multi);
+    blockBrokenPipeSignal();
+    keepLibcurlLoaded();
+    state = std::make_unique<State> (std::move (scheme), cancellation);
 }
+
+UpdateExchange::~UpdateExchange() = default;
 
 std::optional<UpdateExchange::Answer> UpdateExchange::ask (const std::string& address)
 {
-    const auto target = ProxyRoute::targetOf (address);
+    auto* const multi = state->multi.get();
 
-    if (state->multi == nullptr || ! target || state->cancelled)
+    if (multi == nullptr || state->cancellation.isCancelled())
         return {};
 
-    const auto route = ProxyRoute::choose (*target, [] (const char* name) { return std::getenv (name); });
+    const std::unique_ptr<CURL, decltype (&curl_easy_cleanup)> easy (curl_easy_init(), &curl_easy_cleanup);
 
-    if (! route)
+    if (easy == nullptr)
         return {};
 
-    const auto connectDeadline = Clock::now() + timeOut;
-    const auto hosts = lookUp (route->endpointsToLookUp, connectDeadline, state->cancelled);
+    Transfer transfer;
+    transfer.easy = easy.get();
 
-    if (! hosts)
+    if (! configure (transfer, address, state->scheme) || curl_multi_add_handle (multi, easy.get()) != CURLM_OK)
         return {};
 
-    std::unique_ptr<CURL, decltype (&curl_easy_cleanup)> easy (curl_easy_init(), &curl_easy_cleanup);
-    Head head;
-    head.easy = easy.get();
-
-    if (easy == nullptr || ! configure (easy.get(), address, target->scheme, *route, hosts->get(), head, connectDeadline)
-        || curl_multi_add_handle (state->multi, easy.get()) != CURLM_OK)
-        return {};
-
-    const auto complete = runUntilHead (state->multi, easy.get(), head, state->cancelled);
-    curl_multi_remove_handle (state->multi, easy.get());
+    const auto complete = runUntilHead (multi, transfer, state->cancellation);
+    curl_multi_remove_handle (multi, easy.get());
 
     if (! complete)
         return {};
 
     long status = 0;
     curl_easy_getinfo (easy.get(), CURLINFO_RESPONSE_CODE, &status);
-    return Answer { (int) status, head.location };
-}
-
-void UpdateExchange::cancel()
-{
-    state->cancelled = true;
-
-    if (state->multi != nullptr)
-        curl_multi_wakeup (state->multi);
+    return Answer { (int) status, transfer.head.location() };
 }

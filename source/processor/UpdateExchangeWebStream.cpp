@@ -1,50 +1,42 @@
 #include "UpdateExchange.h"
+#include "UriReference.h"
 
 #include <juce_core/juce_core.h>
-
-#include <mutex>
 
 // The framework's URL stream, on the systems whose clients end a request as soon as it is
 // cancelled (WinINet closes the request's handles). It is asked to follow no redirect: the
 // update request follows them itself.
 struct UpdateExchange::State
 {
-    std::mutex lock;
-    bool cancelled = false;
-    std::unique_ptr<juce::WebInputStream> stream;
+    const std::string scheme;
+    UpdateCancellation& cancellation;
 };
 
-UpdateExchange::UpdateExchange() : state (std::make_unique<State>()) {}
+UpdateExchange::UpdateExchange (std::string scheme, UpdateCancellation& cancellation)
+    : state (std::make_unique<State> (State { std::move (scheme), cancellation }))
+{
+}
+
 UpdateExchange::~UpdateExchange() = default;
 
 std::optional<UpdateExchange::Answer> UpdateExchange::ask (const std::string& address)
 {
-    auto& stream = state->stream;
+    // The framework's client takes other schemes too.
+    const auto scheme = UriReference::split (address).scheme;
 
-    {
-        const std::lock_guard<std::mutex> guard (state->lock);
+    if (! scheme || ! juce::String (*scheme).equalsIgnoreCase (juce::String (state->scheme)))
+        return {};
 
-        if (state->cancelled)
-            return {};
+    juce::WebInputStream stream (juce::URL (juce::String (address)), false);
+    stream.withConnectionTimeout (timeOutMs).withNumRedirectsToFollow (0);
+    const UpdateCancellation::WakerScope waking (state->cancellation, [&stream] { stream.cancel(); });
 
-        stream = std::make_unique<juce::WebInputStream> (juce::URL (juce::String (address)), false);
-        stream->withConnectionTimeout (timeOutMs).withNumRedirectsToFollow (0);
-    }
+    if (state->cancellation.isCancelled())
+        return {};
 
     // An answer counts only when the exchange ended without an error.
-    const auto answered = stream->connect (nullptr) && ! stream->isError();
-    const auto answer = Answer { stream->getStatusCode(), stream->getResponseHeaders()["Location"].toStdString() };
+    if (! stream.connect (nullptr) || stream.isError())
+        return {};
 
-    const std::lock_guard<std::mutex> guard (state->lock);
-    stream.reset();
-    return answered ? std::optional<Answer> (answer) : std::nullopt;
-}
-
-void UpdateExchange::cancel()
-{
-    const std::lock_guard<std::mutex> guard (state->lock);
-    state->cancelled = true;
-
-    if (state->stream != nullptr)
-        state->stream->cancel();
+    return Answer { stream.getStatusCode(), stream.getResponseHeaders()["Location"].toStdString() };
 }

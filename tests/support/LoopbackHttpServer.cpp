@@ -36,13 +36,16 @@ namespace
     int acceptConnection (int listener) { return (int) ::accept (native (listener), nullptr, nullptr); }
     void closeSocket (int socket) { ::closesocket (native (socket)); }
 
-    int pollForInput (int socket, int timeoutMs)
+    int pollFor (int socket, short events, int timeoutMs)
     {
         WSAPOLLFD entry {};
         entry.fd = native (socket);
-        entry.events = POLLIN;
+        entry.events = events;
         return ::WSAPoll (&entry, 1, timeoutMs);
     }
+
+    constexpr short readable = POLLRDNORM;
+    constexpr short writable = POLLWRNORM;
 
     long long sendSome (int socket, const char* data, size_t size)
     {
@@ -54,11 +57,14 @@ namespace
     int acceptConnection (int listener) { return ::accept4 (listener, nullptr, nullptr, SOCK_CLOEXEC); }
     void closeSocket (int socket) { ::close (socket); }
 
-    int pollForInput (int socket, int timeoutMs)
+    int pollFor (int socket, short events, int timeoutMs)
     {
-        pollfd entry { socket, POLLIN, 0 };
+        pollfd entry { socket, events, 0 };
         return ::poll (&entry, 1, timeoutMs);
     }
+
+    constexpr short readable = POLLIN;
+    constexpr short writable = POLLOUT;
 
     long long sendSome (int socket, const char* data, size_t size)
     {
@@ -102,20 +108,7 @@ namespace
 
     bool isReadable (int socket)
     {
-        return pollForInput (socket, pollSliceMs) > 0;
-    }
-
-    void sendAll (int connection, const std::string& text)
-    {
-        for (size_t sent = 0; sent < text.size();)
-        {
-            const auto count = sendSome (connection, text.data() + sent, text.size() - sent);
-
-            if (count <= 0)
-                return;
-
-            sent += (size_t) count;
-        }
+        return pollFor (socket, readable, pollSliceMs) > 0;
     }
 
     std::vector<std::string> splitLines (const std::string& text)
@@ -208,6 +201,12 @@ int LoopbackHttpServer::repliesStarted() const
     return replies;
 }
 
+long long LoopbackHttpServer::bytesSent() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return sent;
+}
+
 bool LoopbackHttpServer::waitForRequests (int count, std::chrono::milliseconds timeout) const
 {
     std::unique_lock<std::mutex> guard (lock);
@@ -281,7 +280,53 @@ void LoopbackHttpServer::serve (int connection)
         ++replies;
     }
 
-    sendAll (connection, format (*reply));
+    if (reply->chunks)
+        sendChunks (connection, *reply);
+    else
+        sendAll (connection, format (*reply));
+}
+
+void LoopbackHttpServer::sendChunks (int connection, const Reply& reply)
+{
+    for (int index = 0;; ++index)
+    {
+        const auto chunk = reply.chunks (index);
+
+        if (! chunk || ! sendAll (connection, *chunk) || ! pause (reply.pauseAfterEachChunk))
+            return;
+    }
+}
+
+// False when the client has hung up or the server stops first; a client that reads nothing
+// holds the server no longer than its lifetime.
+bool LoopbackHttpServer::sendAll (int connection, const std::string& text)
+{
+    for (size_t done = 0; done < text.size();)
+    {
+        if (shouldStop())
+            return false;
+
+        if (pollFor (connection, writable, pollSliceMs) <= 0)
+            continue;
+
+        const auto count = sendSome (connection, text.data() + done, text.size() - done);
+
+        if (count <= 0)
+            return false;
+
+        done += (size_t) count;
+        const std::lock_guard<std::mutex> guard (lock);
+        sent += count;
+    }
+
+    return true;
+}
+
+bool LoopbackHttpServer::pause (std::chrono::milliseconds duration)
+{
+    std::unique_lock<std::mutex> guard (lock);
+    changed.wait_until (guard, std::min (Clock::now() + duration, endOfLife), [this] { return stopping.load(); });
+    return ! shouldStop();
 }
 
 std::optional<LoopbackHttpServer::Request> LoopbackHttpServer::readRequest (int connection) const

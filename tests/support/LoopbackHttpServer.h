@@ -16,11 +16,32 @@
 class LoopbackHttpServer final
 {
 public:
+    // Gives the bytes of an answer chunk by chunk, as a server that writes them as it likes;
+    // nothing once the answer has ended.
+    using ChunkSource = std::function<std::optional<std::string> (int chunkIndex)>;
+
     struct Reply
     {
-        int status = 200;
+        Reply (int statusToSend = 200, std::string bodyToSend = {}, std::string locationToSend = {})
+            : status (statusToSend), body (std::move (bodyToSend)), location (std::move (locationToSend))
+        {
+        }
+
+        // An answer of these chunks instead, each followed by the pause, until the source ends
+        // or the client hangs up.
+        static Reply ofChunks (ChunkSource source, std::chrono::milliseconds pause = {})
+        {
+            Reply reply;
+            reply.chunks = std::move (source);
+            reply.pauseAfterEachChunk = pause;
+            return reply;
+        }
+
+        int status;
         std::string body;
         std::string location;
+        ChunkSource chunks;
+        std::chrono::milliseconds pauseAfterEachChunk {};
     };
 
     // Decides the answer to the request with the given index (counted from 0); no reply
@@ -50,6 +71,7 @@ public:
     std::vector<Request> requests() const;
     int connectionsAccepted() const;
     int repliesStarted() const;
+    long long bytesSent() const;
     bool waitForRequests (int count, std::chrono::milliseconds timeout) const;
     bool waitForHangUps (int count, std::chrono::milliseconds timeout) const;
 
@@ -60,6 +82,9 @@ private:
     void serve (int connection);
     std::optional<Request> readRequest (int connection) const;
     void holdReply();
+    bool pause (std::chrono::milliseconds duration);
+    bool sendAll (int connection, const std::string& text);
+    void sendChunks (int connection, const Reply& reply);
     void waitForHangUp (int connection);
     bool shouldStop() const;
 
@@ -75,6 +100,7 @@ private:
     std::vector<Request> received;
     int connections = 0;
     int replies = 0;
+    long long sent = 0;
     int hangUps = 0;
     bool released = false;
 

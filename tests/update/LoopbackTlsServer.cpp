@@ -82,13 +82,31 @@ LoopbackTlsServer::LoopbackTlsServer (const TestCertificateAuthority::Identity& 
     address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
     socklen_t length = sizeof (address);
 
-    if (listener < 0
-        || ::bind (listener, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0
-        || ::listen (listener, 8) != 0
-        || ::getsockname (listener, reinterpret_cast<sockaddr*> (&address), &length) != 0)
+    const auto listening = listener >= 0
+                        && ::bind (listener, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0
+                        && ::listen (listener, 8) == 0
+                        && ::getsockname (listener, reinterpret_cast<sockaddr*> (&address), &length) == 0;
+
+    // The same port on the IPv6 loopback address.
+    listener6 = ::socket (AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int onlyIpv6 = 1;
+    sockaddr_in6 address6 {};
+    address6.sin6_family = AF_INET6;
+    address6.sin6_addr = in6addr_loopback;
+    address6.sin6_port = address.sin_port;
+
+    if (! listening
+        || listener6 < 0
+        || ::setsockopt (listener6, IPPROTO_IPV6, IPV6_V6ONLY, &onlyIpv6, sizeof (onlyIpv6)) != 0
+        || ::bind (listener6, reinterpret_cast<sockaddr*> (&address6), sizeof (address6)) != 0
+        || ::listen (listener6, 8) != 0)
     {
+        for (const auto socket : { listener, listener6 })
+            if (socket >= 0)
+                ::close (socket);
+
         SSL_CTX_free (static_cast<SSL_CTX*> (context));
-        throw std::runtime_error ("cannot listen on the loopback address");
+        throw std::runtime_error ("cannot listen on the loopback addresses");
     }
 
     listeningPort = ntohs (address.sin_port);
@@ -100,6 +118,7 @@ LoopbackTlsServer::~LoopbackTlsServer()
     stopping = true;
     thread.join();
     ::close (listener);
+    ::close (listener6);
     SSL_CTX_free (static_cast<SSL_CTX*> (context));
 }
 
@@ -112,10 +131,12 @@ void LoopbackTlsServer::run()
 {
     while (! stopping)
     {
-        if (readableOf (listener, listener) < 0)
+        const auto ready = readableOf (listener, listener6);
+
+        if (ready < 0)
             continue;
 
-        const auto connection = ::accept4 (listener, nullptr, nullptr, SOCK_CLOEXEC);
+        const auto connection = ::accept4 (ready, nullptr, nullptr, SOCK_CLOEXEC);
 
         if (connection >= 0)
         {

@@ -7,9 +7,9 @@
 #include <thread>
 
 // TLS in front of a plain server on the loopback address: it takes TLS connections on 127.0.0.1
-// and an ephemeral port, one at a time, with the given identity, and relays each one's bytes to
-// and from a new connection to the backend's port until either side hangs up. So the backend
-// (a LoopbackHttpServer) sees and answers the requests of a TLS client.
+// and ::1, on one ephemeral port, one at a time, with the given identity, and relays each one's
+// bytes to and from a new connection to the backend's port until either side hangs up. So the
+// backend (a LoopbackHttpServer) sees and answers the requests of a TLS client.
 class LoopbackTlsServer final
 {
 public:
@@ -27,6 +27,7 @@ private:
 
     const int backendPort;
     int listener = -1;
+    int listener6 = -1;
     int listeningPort = 0;
     void* context = nullptr; // SSL_CTX
 

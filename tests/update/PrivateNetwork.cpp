@@ -22,7 +22,12 @@ namespace
     constexpr const char* caBundlePath = "/etc/ssl/certs/ca-certificates.crt";
 }
 
-PrivateNetwork::PrivateNetwork (Loopback loopback)
+std::string PrivateNetwork::nameServerAddress (int index)
+{
+    return "127.0.0." + std::to_string (index + 1);
+}
+
+PrivateNetwork::PrivateNetwork (Loopback loopback, int nameServers)
 {
     const auto left = ::unshare (CLONE_NEWNS | CLONE_NEWNET) == 0
                    && (loopback == Loopback::down || stress::bringLoopbackUp());
@@ -50,9 +55,14 @@ PrivateNetwork::PrivateNetwork (Loopback loopback)
 
     folder = path;
 
+    std::string resolverSettings;
+
+    for (int index = 0; index < nameServers; ++index)
+        resolverSettings += "nameserver " + nameServerAddress (index) + "\n";
+
     if (replace ("/etc/hosts", "127.0.0.1 localhost\n::1 localhost\n")
         && replace ("/etc/nsswitch.conf", "hosts: files dns\n"))
-        replace ("/etc/resolv.conf", "nameserver 127.0.0.1\noptions timeout:5 attempts:2\n");
+        replace ("/etc/resolv.conf", resolverSettings + "options timeout:5 attempts:2\n");
 }
 
 PrivateNetwork::~PrivateNetwork()

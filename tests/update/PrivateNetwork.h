@@ -6,8 +6,9 @@
 // Moves the calling thread, and every thread it starts from now on, into a network and a
 // mount namespace of their own: only the loopback interface exists (up, or down for no
 // network at all), and the name-service settings are the test's: names come from the hosts
-// file (localhost only) and then from the one name server on 127.0.0.1 (a TestNameServer),
-// which the system's resolver asks with its usual time-outs (5 s, two attempts). trust()
+// file (localhost only) and then from the name servers on 127.0.0.1, 127.0.0.2 and so on
+// (TestNameServers), which the system's resolver asks in turn with its usual time-outs (5 s,
+// two attempts). trust()
 // makes a test's certificate authority the system's only one. Needs the privilege to create
 // namespaces (root). The thread stays in that network afterwards; the settings are restored.
 class PrivateNetwork final
@@ -19,7 +20,10 @@ public:
         down
     };
 
-    explicit PrivateNetwork (Loopback loopback = Loopback::up);
+    explicit PrivateNetwork (Loopback loopback = Loopback::up, int nameServers = 1);
+
+    // The address of the name server with the index, counted from 0.
+    static std::string nameServerAddress (int index);
     ~PrivateNetwork();
 
     // Empty when the network is in place, else why it could not be made.

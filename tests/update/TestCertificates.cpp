@@ -101,8 +101,12 @@ TestCertificateAuthority::Identity TestCertificateAuthority::issue (const std::v
 
     std::string names;
 
+    // An address (IPv4, or IPv6 with its colons) is named as one, not as a host name.
     for (const auto& host : hostNames)
-        names += (names.empty() ? "DNS:" : ",DNS:") + host;
+    {
+        const auto isAddress = host.find (':') != std::string::npos || host.find_first_not_of ("0123456789.") == std::string::npos;
+        names += std::string (names.empty() ? "" : ",") + (isAddress ? "IP:" : "DNS:") + host;
+    }
 
     addExtension (certificate, keys->certificate, NID_subject_alt_name, names);
     addExtension (certificate, keys->certificate, NID_ext_key_usage, "serverAuth");

@@ -19,7 +19,7 @@ public:
 
     std::string certificate() const;
 
-    // A server certificate for the given host names, valid from validFromHours to
+    // A server certificate for the given host names and addresses, valid from validFromHours to
     // validToHours counted from now.
     Identity issue (const std::vector<std::string>& hostNames, long validFromHours = -1, long validToHours = 24) const;
 

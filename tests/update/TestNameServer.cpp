@@ -44,17 +44,17 @@ namespace
     }
 }
 
-TestNameServer::TestNameServer (Policy policyToUse) : policy (std::move (policyToUse))
+TestNameServer::TestNameServer (Policy policyToUse, const std::string& addressText) : policy (std::move (policyToUse))
 {
     socket = ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_port = htons (53);
-    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
 
-    if (socket < 0 || ::bind (socket, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0)
+    if (socket < 0 || ::inet_pton (AF_INET, addressText.c_str(), &address.sin_addr) != 1
+        || ::bind (socket, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0)
     {
-        why = std::string ("binding 127.0.0.1:53: ") + std::strerror (errno);
+        why = "binding " + addressText + ":53: " + std::strerror (errno);
         return;
     }
 

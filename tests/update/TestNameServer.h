@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-// A name server on 127.0.0.1, port 53 (UDP), that answers each query as a test decides: with
+// A name server on a loopback address (127.0.0.1 unless given), port 53 (UDP), that answers each query as a test decides: with
 // the loopback address (127.0.0.1 for A, ::1 for AAAA), with no records, or not at all. Needs
 // the right to bind port 53: root, in a network of the test's own (see PrivateNetwork).
 class TestNameServer final
@@ -28,7 +28,7 @@ public:
 
     using Policy = std::function<Answer (const Query&)>;
 
-    explicit TestNameServer (Policy policy);
+    explicit TestNameServer (Policy policy, const std::string& address = "127.0.0.1");
     ~TestNameServer();
 
     // Empty when the server runs, else why it does not.

@@ -1,14 +1,21 @@
+#include "FailingAllocations.h"
+#include "LibcurlDouble.h"
 #include "UpdateTestSupport.h"
 
 #include <LoopbackHttpServer.h>
 #include <TestUpdateEndpoint.h>
 
+#include <processor/UpdateExchange.h>
+
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
+#include <pthread.h>
 
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
+#include <system_error>
 
 // The update check against plain HTTP servers on the loopback address: which answers set the
 // flag, and how the check lives with its instance. The HTTPS check in a network of its own is
@@ -113,7 +120,7 @@ TEST (UpdateCheck, DestructionCancelsThePendingRequest)
     processor.reset();
     const auto waited = millisecondsOf (Clock::now() - start);
 
-    EXPECT_LT (waited, 1000);
+    EXPECT_LT (waited, millisecondsOf (destructionBound));
     RecordProperty ("destructionMilliseconds", (int) waited);
     // The server never closes the connection before its lifetime ends: the client hung up.
     EXPECT_TRUE (server.waitForHangUps (1, 2s));
@@ -163,45 +170,178 @@ TEST (UpdateCheck, TwoInstancesEachAskAndKeepTheirOwnFlag)
 //==============================================================================
 namespace
 {
-    // Leaves room for some heap but not for another thread's stack.
-    void leaveNoRoomForAnotherThread()
+    // While it lives, new threads ask for a stack larger than the address space, so that no
+    // thread can start.
+    class NoRoomForThreads final
     {
-        long pagesInUse = 0;
-        std::ifstream ("/proc/self/statm") >> pagesInUse;
+    public:
+        NoRoomForThreads()
+        {
+            pthread_getattr_default_np (&saved);
+            pthread_attr_t huge;
+            pthread_attr_init (&huge);
+            pthread_attr_setstacksize (&huge, size_t (1) << 50);
+            pthread_setattr_default_np (&huge);
+            pthread_attr_destroy (&huge);
+        }
 
-        const auto bytesInUse = (rlim_t) pagesInUse * (rlim_t) ::sysconf (_SC_PAGESIZE);
-        const rlimit limit { bytesInUse + (1u << 20), bytesInUse + (1u << 20) };
-        ::setrlimit (RLIMIT_AS, &limit);
-    }
+        ~NoRoomForThreads()
+        {
+            pthread_setattr_default_np (&saved);
+            pthread_attr_destroy (&saved);
+        }
+
+    private:
+        pthread_attr_t saved;
+    };
 }
 
 TEST (UpdateCheck, InstanceWorksOnWhenTheThreadCannotStart)
 {
-    GTEST_FLAG_SET (death_test_style, "threadsafe");
-    const RefusingPort refusing;
-    aimUpdateCheckAt ("http://127.0.0.1:" + std::to_string (refusing.port) + "/kelvra_update.php");
+    LoopbackHttpServer server (always (202));
+    aimUpdateCheckAt (server.updateAddress());
 
-    EXPECT_EXIT (
+    {
+        const NoRoomForThreads noRoom;
+        ASSERT_THROW (std::thread ([] {}), std::system_error);
+
+        KelvraAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 64);
+        juce::AudioBuffer<float> block (2, 64);
+        block.clear();
+        block.setSample (0, 0, 0.5f);
+        juce::MidiBuffer midi;
+        processor.processBlock (block, midi);
+        processor.waitForUpdateCheck();
+
+        EXPECT_FALSE (processor.isUpdateAvailable());
+        EXPECT_EQ (processor.getParameters().size(), 5);
+        EXPECT_NE (block.getSample (0, 0), 0.0f);
+    }
+
+    // A check that had run would have reached the server, which answers 202 to anyone.
+    EXPECT_EQ (server.connectionsAccepted(), 0);
+}
+
+// When the check cannot go on (memory has run out), the instance has no update and the host
+// goes on.
+TEST (UpdateCheck, AThrowingCheckEndsWithoutAnUpdate)
+{
+    LoopbackHttpServer server (always (202));
+    aimUpdateCheckAt (server.updateAddress());
+
+    const FailingAllocations failing;
+    KelvraAudioProcessor processor;
+    processor.waitForUpdateCheck();
+
+    EXPECT_FALSE (processor.isUpdateAvailable());
+}
+
+//==============================================================================
+namespace
+{
+    std::set<std::string> threadsOfThisProcess()
+    {
+        std::set<std::string> threads;
+
+        for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/task"))
+            threads.insert (entry.path().filename().string());
+
+        return threads;
+    }
+
+    // Whether the thread's blocked signals, in its status file, include SIGPIPE.
+    bool blocksBrokenPipeSignal (const std::string& thread)
+    {
+        std::ifstream status ("/proc/self/task/" + thread + "/status");
+
+        for (std::string line; std::getline (status, line);)
+            if (line.rfind ("SigBlk:", 0) == 0)
+                return (std::stoull (line.substr (7), nullptr, 16) & (1ull << (SIGPIPE - 1))) != 0;
+
+        return false;
+    }
+
+    // Each open descriptor of the process and what it refers to.
+    std::map<std::string, std::string> openDescriptors()
+    {
+        std::map<std::string, std::string> descriptors;
+
+        for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/fd"))
         {
-            leaveNoRoomForAnotherThread();
-            bool worksWithoutCheck = false;
+            std::error_code unreadable;
+            descriptors[entry.path().filename().string()] = std::filesystem::read_symlink (entry.path(), unreadable).string();
+        }
 
-            {
-                KelvraAudioProcessor processor;
-                processor.prepareToPlay (48000.0, 64);
-                juce::AudioBuffer<float> block (2, 64);
-                block.clear();
-                block.setSample (0, 0, 0.5f);
-                juce::MidiBuffer midi;
-                processor.processBlock (block, midi);
-                processor.waitForUpdateCheck();
+        return descriptors;
+    }
+}
 
-                worksWithoutCheck = ! processor.isUpdateAvailable()
-                                    && processor.getParameters().size() == 5
-                                    && block.getSample (0, 0) != 0.0f;
-            }
+// A write to a connection that the server has closed would raise SIGPIPE, which ends a host
+// that has not set it aside; the check's threads block it.
+TEST (UpdateCheck, ThreadsOfTheCheckBlockTheBrokenPipeSignal)
+{
+    LoopbackHttpServer server ([] (int) { return std::optional<Reply>(); });
+    aimUpdateCheckAt (server.updateAddress());
+    const auto before = threadsOfThisProcess();
 
-            std::_Exit (worksWithoutCheck ? 0 : 1);
-        },
-        testing::ExitedWithCode (0), "");
+    KelvraAudioProcessor processor;
+    ASSERT_TRUE (server.waitForRequests (1, 5s));
+
+    std::vector<std::string> started;
+
+    for (const auto& thread : threadsOfThisProcess())
+        if (before.count (thread) == 0)
+            started.push_back (thread);
+
+    ASSERT_FALSE (started.empty());
+
+    for (const auto& thread : started)
+        EXPECT_TRUE (blocksBrokenPipeSignal (thread)) << "thread " << thread;
+}
+
+// Once the check has ended, nothing of it stays open for the rest of the instance's life, where
+// every process that the host starts would inherit it.
+TEST (UpdateCheck, KeepsNothingOpenOnceTheCheckHasEnded)
+{
+    LoopbackHttpServer server ([] (int index) { return std::optional<Reply> (index == 0 ? Reply { 302, {}, "/hop" } : Reply { 200, {}, {} }); });
+    aimUpdateCheckAt (server.updateAddress());
+    const auto before = openDescriptors();
+
+    KelvraAudioProcessor processor;
+    processor.waitForUpdateCheck();
+
+    EXPECT_EQ (server.requests().size(), 2u);
+    EXPECT_EQ (openDescriptors(), before);
+}
+
+//==============================================================================
+// The exchange asks only addresses of the check's own scheme, by itself, whether libcurl takes
+// the protocols by name or only as the older bit mask.
+TEST (UpdateExchange, AsksNoAddressOfAnotherScheme)
+{
+    using libcurlDouble::Behaviour;
+    LoopbackHttpServer plain (always (202));
+
+    for (const auto behaviour : { Behaviour::asInstalled, Behaviour::before785 })
+    {
+        const libcurlDouble::ScopedBehaviour libcurl (behaviour);
+        UpdateCancellation cancellation;
+        UpdateExchange exchange ("https", cancellation);
+
+        EXPECT_FALSE (exchange.ask (plain.updateAddress()).has_value());
+    }
+
+    EXPECT_EQ (plain.connectionsAccepted(), 0);
+}
+
+// With a libcurl older than 7.85 the check still asks and follows its redirects.
+TEST (UpdateCheck, WorksWithALibcurlThatPredatesTheNewerOptions)
+{
+    const libcurlDouble::ScopedBehaviour libcurl (libcurlDouble::Behaviour::before785);
+    LoopbackHttpServer server (responderFor ({ "Redirected202", 202, "", 2, true, true, 3 }));
+    aimUpdateCheckAt (server.updateAddress());
+
+    EXPECT_TRUE (checkResult());
+    EXPECT_EQ (server.requests().size(), 3u);
 }

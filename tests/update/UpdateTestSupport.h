@@ -16,11 +16,16 @@
 #include <string>
 #include <vector>
 
-// What the update check's tests share: time, a whole check, a port that refuses connections.
+// What the update check's tests share: time and its bounds, a whole check, a port that refuses
+// connections.
 namespace update
 {
     using namespace std::chrono_literals;
     using Clock = std::chrono::steady_clock;
+
+    // Destroying an instance never waits for the network: at most this long, whatever the
+    // network does at that moment.
+    constexpr auto destructionBound = 100ms;
 
     inline int64_t millisecondsOf (Clock::duration duration)
     {
