@@ -27,7 +27,7 @@ std::string PrivateNetwork::nameServerAddress (int index)
     return "127.0.0." + std::to_string (index + 1);
 }
 
-PrivateNetwork::PrivateNetwork (Loopback loopback, int nameServers)
+PrivateNetwork::PrivateNetwork (Loopback loopback, int nameServers, int lookupTimeOutSeconds)
 {
     const auto left = ::unshare (CLONE_NEWNS | CLONE_NEWNET) == 0
                    && (loopback == Loopback::down || stress::bringLoopbackUp());
@@ -62,7 +62,7 @@ PrivateNetwork::PrivateNetwork (Loopback loopback, int nameServers)
 
     if (replace ("/etc/hosts", "127.0.0.1 localhost\n::1 localhost\n")
         && replace ("/etc/nsswitch.conf", "hosts: files dns\n"))
-        replace ("/etc/resolv.conf", resolverSettings + "options timeout:5 attempts:2\n");
+        replace ("/etc/resolv.conf", resolverSettings + "options timeout:" + std::to_string (lookupTimeOutSeconds) + " attempts:2\n");
 }
 
 PrivateNetwork::~PrivateNetwork()
