@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 // The update check through the framework's Windows network code (WinINet), against servers
 // on the loopback address: the Linux build's tests cover the same check through libcurl.
 
@@ -123,3 +125,89 @@ TEST_P (WinInetRedirect, FollowsAtMostFiveWithinTheScheme)
 
 INSTANTIATE_TEST_SUITE_P (UpdateCheck, WinInetRedirect, testing::ValuesIn (redirectCases),
                           [] (const testing::TestParamInfo<RedirectCase>& row) { return std::string (row.param.name); });
+
+namespace
+{
+    // A hostile server's first answer: a redirect whose Location, given the address of the
+    // server's own update file, is made to break or mislead the client; later requests get 202.
+    // The result is nothing where it depends on how much of a header line the system's client
+    // hands over: wine's WinINet keeps the first 4 KB, and the check follows the address cut
+    // there.
+    struct LocationCase
+    {
+        const char* name;
+        std::function<std::string (const std::string& ownAddress)> location;
+        std::optional<bool> expectedFlag;
+    };
+
+    std::string ofLength (const std::string& address, size_t length)
+    {
+        const auto padded = address + "?pad=";
+        return padded + std::string (length - padded.size(), 'a');
+    }
+
+    std::string repeated (const std::string& text, int times)
+    {
+        std::string all;
+
+        for (int i = 0; i < times; ++i)
+            all += text;
+
+        return all;
+    }
+
+    // The test program's threads have 1 MB stacks (see CMakeLists.txt), as in hosts built with
+    // the system's compiler, so the 4 KB case shows whether reading a Location takes stack in
+    // proportion to its length. Nothing listens on the IPv6 loopback address here. The
+    // framework's client ends the header text at a NUL, so the address before it is followed.
+    const LocationCase locationCases[] = {
+        { "LocationOf100KB", [] (const std::string& own) { return ofLength (own, 100 << 10); }, {} },
+        { "LocationOf20KB", [] (const std::string& own) { return ofLength (own, 20 << 10); }, {} },
+        { "LocationOf4KB", [] (const std::string& own) { return ofLength (own, 4 << 10); }, true },
+        { "LocationWithUserInfo", [] (const std::string& own) { return "http://kelvra:secret@" + own.substr (7); }, true },
+        { "LocationWithIpv6Literal", [] (const std::string&) { return std::string ("http://[::1]:9/kelvra_update.php"); }, false },
+        { "LocationWithNonAsciiHost", [] (const std::string&) { return std::string ("http://m\xc3\xafrror.kelvra.test/"); }, false },
+        { "LocationWithControlByte", [] (const std::string& own) { return own + "\x01"; }, false },
+        { "LocationWithNulByte", [] (const std::string& own) { return own + std::string (1, '\0') + "/../elsewhere"; }, true },
+        { "LocationWithManyDotSegments", [] (const std::string&) { return repeated ("../", 1000) + "kelvra_update.php?v=2.6.6"; }, true },
+    };
+
+    void PrintTo (const LocationCase& row, std::ostream* stream) { *stream << row.name; }
+
+    class WinInetHostileLocation : public testing::TestWithParam<LocationCase>
+    {
+    };
+}
+
+// Whatever the Location, the host lives on, the check ends by itself, and it never asks for a
+// target longer than it follows.
+TEST_P (WinInetHostileLocation, NeitherEndsNorHoldsTheHost)
+{
+    const auto& row = GetParam();
+    std::string ownAddress;
+    LoopbackHttpServer server ([&] (int index)
+    {
+        return std::optional<Reply> (index == 0 ? Reply { 302, {}, row.location (ownAddress) } : Reply { 202, {}, {} });
+    });
+    ownAddress = server.updateAddress();
+    aimUpdateCheckAt (ownAddress);
+
+    const auto start = Clock::now();
+    KelvraAudioProcessor processor;
+    processor.waitForUpdateCheck();
+    EXPECT_LT (Clock::now() - start, 8s);
+
+    const auto requests = server.requests();
+
+    if (row.expectedFlag)
+    {
+        EXPECT_EQ (processor.isUpdateAvailable(), *row.expectedFlag);
+        EXPECT_EQ (requests.size(), *row.expectedFlag ? 2u : 1u);
+    }
+
+    for (const auto& request : requests)
+        EXPECT_LE (request.requestLine.size(), UpdateRequest::maxLocationLength);
+}
+
+INSTANTIATE_TEST_SUITE_P (UpdateCheck, WinInetHostileLocation, testing::ValuesIn (locationCases),
+                          [] (const testing::TestParamInfo<LocationCase>& row) { return std::string (row.param.name); });
