@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <chrono>
 
-// libcurl driven directly, with its own name lookup and its own reading of the proxy variables.
+// libcurl driven directly, with libcurl's own name lookup and reading of the proxy variables.
 // Every wait is libcurl's poll, which cancellation wakes. A transfer removed while its name is
 // being looked up leaves the lookup to finish on libcurl's thread instead of joining it
 // (CURLOPT_QUICK_EXIT, libcurl 7.87 and later), so a cancelled check never waits for a name

@@ -394,8 +394,8 @@ namespace
 {
     using Clock = std::chrono::steady_clock;
 
-    // Deleting an instance cancels its update check, which ends within milliseconds, and joins
-    // its thread; the bound is margin for a loaded machine and for valgrind.
+    // Deleting an instance cancels its update check, which then stops waiting for the network,
+    // and joins its thread; the bound is margin for a loaded machine and for valgrind.
     constexpr auto destructionBound = std::chrono::seconds (5);
 
     class HostLifetime : public testing::TestWithParam<Format>

@@ -15,8 +15,8 @@ namespace
     using namespace std::chrono_literals;
     using Clock = std::chrono::steady_clock;
 
-    // Destruction cancels the update check's request, which ends within milliseconds, and
-    // joins its thread; the bound is margin for a loaded machine.
+    // Destruction cancels the update check's request, which then stops waiting for the
+    // network, and joins its thread; the bound is margin for a loaded machine.
     constexpr auto destructionBound = 1s;
 
     constexpr double sampleRate = 48000.0;

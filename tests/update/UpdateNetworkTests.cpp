@@ -37,7 +37,7 @@ namespace
     // and 3 s for the head of the answer, with room for a slow machine.
     constexpr auto checkBound = 8s;
 
-    // How long a test waits for a moment of the check that must come within milliseconds.
+    // How long a test waits for a moment of the check that comes at its start.
     constexpr auto momentBound = 5s;
 
     enum class Names
@@ -275,8 +275,8 @@ INSTANTIATE_TEST_SUITE_P (Https, UpdateCondition, testing::ValuesIn (conditions)
 //==============================================================================
 namespace
 {
-    // The moment of the check at which the instance is destroyed: each one while the check
-    // waits for the network, but where the check ends by itself within milliseconds.
+    // The moment of the check at which the instance is destroyed: one at which the check waits
+    // for the network, or right after construction where nothing makes it wait.
     enum class Moment
     {
         atOnce,             // right after construction
