@@ -24,7 +24,8 @@ public:
     };
 
     // Only addresses of the scheme are asked ("https" in a built plug-in). The cancellation ends
-    // the exchange under way and every later one.
+    // the exchange under way and every later one. Made on the thread that runs the check, which
+    // on Linux then blocks SIGPIPE (see UpdateExchangeCurl.cpp).
     UpdateExchange (std::string scheme, UpdateCancellation& cancellation);
     ~UpdateExchange();
 

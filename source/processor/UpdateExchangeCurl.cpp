@@ -155,22 +155,13 @@ namespace
     // been unloaded: once a check has run, libcurl stays loaded for the rest of the process.
     void keepLibcurlLoaded()
     {
-        static const bool kept = []
-        {
-            Dl_info library {};
+        Dl_info library {};
 
-            if (::dladdr (reinterpret_cast<void*> (&curl_multi_init), &library) == 0 || library.dli_fname == nullptr)
-                return false;
+        if (::dladdr (reinterpret_cast<void*> (&curl_multi_init), &library) == 0 || library.dli_fname == nullptr)
+            return;
 
-            auto* const handle = ::dlopen (library.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-
-            if (handle != nullptr)
-                ::dlclose (handle);
-
-            return handle != nullptr;
-        }();
-
-        static_cast<void> (kept);
+        if (auto* const handle = ::dlopen (library.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
+            ::dlclose (handle);
     }
 
     MultiHandle makeMulti()

@@ -168,41 +168,13 @@ TEST (UpdateCheck, TwoInstancesEachAskAndKeepTheirOwnFlag)
 }
 
 //==============================================================================
-namespace
-{
-    // While it lives, new threads ask for a stack larger than the address space, so that no
-    // thread can start.
-    class NoRoomForThreads final
-    {
-    public:
-        NoRoomForThreads()
-        {
-            pthread_getattr_default_np (&saved);
-            pthread_attr_t huge;
-            pthread_attr_init (&huge);
-            pthread_attr_setstacksize (&huge, size_t (1) << 50);
-            pthread_setattr_default_np (&huge);
-            pthread_attr_destroy (&huge);
-        }
-
-        ~NoRoomForThreads()
-        {
-            pthread_setattr_default_np (&saved);
-            pthread_attr_destroy (&saved);
-        }
-
-    private:
-        pthread_attr_t saved;
-    };
-}
-
 TEST (UpdateCheck, InstanceWorksOnWhenTheThreadCannotStart)
 {
     LoopbackHttpServer server (always (202));
     aimUpdateCheckAt (server.updateAddress());
 
     {
-        const NoRoomForThreads noRoom;
+        const ScopedThreadStack noRoom (size_t (1) << 50);
         ASSERT_THROW (std::thread ([] {}), std::system_error);
 
         KelvraAudioProcessor processor;

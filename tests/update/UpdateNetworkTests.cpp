@@ -431,31 +431,6 @@ INSTANTIATE_TEST_SUITE_P (Https, HttpsRedirect, testing::ValuesIn (redirectCases
 //==============================================================================
 namespace
 {
-    // While it lives, threads start with a stack of the given size, as in a host that gives
-    // its threads less than the system's default.
-    class ScopedThreadStack final
-    {
-    public:
-        explicit ScopedThreadStack (size_t bytes)
-        {
-            pthread_getattr_default_np (&saved);
-            pthread_attr_t smaller;
-            pthread_attr_init (&smaller);
-            pthread_attr_setstacksize (&smaller, bytes);
-            pthread_setattr_default_np (&smaller);
-            pthread_attr_destroy (&smaller);
-        }
-
-        ~ScopedThreadStack()
-        {
-            pthread_setattr_default_np (&saved);
-            pthread_attr_destroy (&saved);
-        }
-
-    private:
-        pthread_attr_t saved;
-    };
-
     // What a hostile server answers to a check's first request.
     struct HostileAnswer
     {
@@ -482,16 +457,6 @@ namespace
     {
         const auto address = mirrorAddress (port) + "?pad=";
         return redirectTo (address + std::string (length - address.size(), 'a'));
-    }
-
-    std::string repeated (const std::string& text, int times)
-    {
-        std::string all;
-
-        for (int i = 0; i < times; ++i)
-            all += text;
-
-        return all;
     }
 
     constexpr long long hundredMegabytes = 100ll << 20;

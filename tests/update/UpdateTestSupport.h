@@ -8,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,7 +18,7 @@
 #include <vector>
 
 // What the update check's tests share: time and its bounds, a whole check, a port that refuses
-// connections.
+// connections, threads' stacks.
 namespace update
 {
     using namespace std::chrono_literals;
@@ -82,4 +83,42 @@ namespace update
         int socket = -1;
         int port = 0;
     };
+
+    // While it lives, threads start with a stack of the given size: less than the system's
+    // default, as some hosts give, or more than the address space holds, so that none starts.
+    class ScopedThreadStack final
+    {
+    public:
+        explicit ScopedThreadStack (size_t bytes)
+        {
+            pthread_getattr_default_np (&saved);
+            pthread_attr_t wanted;
+            pthread_attr_init (&wanted);
+            pthread_attr_setstacksize (&wanted, bytes);
+            pthread_setattr_default_np (&wanted);
+            pthread_attr_destroy (&wanted);
+        }
+
+        ~ScopedThreadStack()
+        {
+            pthread_setattr_default_np (&saved);
+            pthread_attr_destroy (&saved);
+        }
+
+        ScopedThreadStack (const ScopedThreadStack&) = delete;
+        ScopedThreadStack& operator= (const ScopedThreadStack&) = delete;
+
+    private:
+        pthread_attr_t saved;
+    };
+
+    inline std::string repeated (const std::string& text, size_t times)
+    {
+        std::string all;
+
+        for (size_t i = 0; i < times; ++i)
+            all += text;
+
+        return all;
+    }
 }

@@ -1,18 +1,20 @@
+#include "UpdateTestSupport.h"
+
 #include <processor/ResponseHead.h>
 #include <processor/UriReference.h>
 
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-
-#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // What the update request reads from a server's answer: the head's lines, and the Location that
 // says where it goes next.
 namespace
 {
+    using namespace update;
+
     std::string resolve (const std::string& base, const std::string& reference)
     {
         return UriReference::split (reference).resolvedAgainst (UriReference::split (base)).text();
@@ -132,39 +134,16 @@ TEST_P (UriSplit, GivesTheStandardsPartsAndMakesTheTextAgain)
 INSTANTIATE_TEST_SUITE_P (RedirectTarget, UriSplit, testing::ValuesIn (splits),
                           [] (const auto& row) { return std::string (row.param.name); });
 
-namespace
-{
-    // Runs the work on a thread whose stack is too small for any recursion that grows with
-    // the input.
-    void onSmallStack (const std::function<void()>& work)
-    {
-        pthread_attr_t attributes;
-        pthread_attr_init (&attributes);
-        pthread_attr_setstacksize (&attributes, 128 << 10);
-
-        pthread_t thread;
-        auto* argument = const_cast<std::function<void()>*> (&work);
-        ASSERT_EQ (pthread_create (&thread, &attributes, [] (void* w) -> void* { (*static_cast<std::function<void()>*> (w))(); return nullptr; }, argument), 0);
-        pthread_join (thread, nullptr);
-        pthread_attr_destroy (&attributes);
-    }
-
-    std::string repeated (const std::string& text, size_t times)
-    {
-        std::string all;
-
-        for (size_t i = 0; i < times; ++i)
-            all += text;
-
-        return all;
-    }
-}
-
+// On a stack far too small for recursion that grows with the input.
 TEST (RedirectTarget, ResolvesAMegabyteOnASmallStack)
 {
     const auto segments = repeated ("s/", 100000) + repeated ("../", 100000) + "g?" + repeated ("q", 300000);
     std::string target;
-    onSmallStack ([&] { target = resolve ("https://h/a/b", segments); });
+
+    {
+        const ScopedThreadStack small (128 << 10);
+        std::thread ([&] { target = resolve ("https://h/a/b", segments); }).join();
+    }
 
     EXPECT_EQ (target, "https://h/a/g?" + repeated ("q", 300000));
 }
