@@ -9,8 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>

@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -466,6 +464,8 @@ namespace
         { "LocationOf100KB", [] (int port) { return redirectOfLength (port, 100 << 10); }, false, 1 },
         { "LocationOf20KB", [] (int port) { return redirectOfLength (port, 20 << 10); }, false, 1 },
         { "LocationOf4KBOnA1MBStack", [] (int port) { return redirectOfLength (port, 4 << 10); }, true, 2, true },
+        { "LocationAtTheBound", [] (int port) { return redirectOfLength (port, UpdateRequest::maxLocationLength); }, true, 2 },
+        { "LocationOneByteOverTheBound", [] (int port) { return redirectOfLength (port, UpdateRequest::maxLocationLength + 1); }, false, 1 },
         { "LocationWithUserInfo", [] (int port) { return redirectTo ("https://kelvra:secret@" + mirrorAddress (port).substr (8)); }, true, 2 },
         { "LocationWithIpv6Literal", [] (int port) { return redirectTo ("https://[::1]:" + std::to_string (port) + "/kelvra_update.php"); }, true, 2 },
         { "LocationWithNonAsciiHost", [] (int port) { return redirectTo ("https://m\xc3\xafrror.kelvra.test:" + std::to_string (port) + "/"); }, false, 1 },
