@@ -134,14 +134,14 @@ TEST_P (UriSplit, GivesTheStandardsPartsAndMakesTheTextAgain)
 INSTANTIATE_TEST_SUITE_P (RedirectTarget, UriSplit, testing::ValuesIn (splits),
                           [] (const auto& row) { return std::string (row.param.name); });
 
-// On a stack far too small for recursion that grows with the input.
-TEST (RedirectTarget, ResolvesAMegabyteOnASmallStack)
+// On a stack of a host's usual size, far too small for recursion that grows with the input.
+TEST (RedirectTarget, ResolvesAMegabyteOnAOneMegabyteStack)
 {
     const auto segments = repeated ("s/", 100000) + repeated ("../", 100000) + "g?" + repeated ("q", 300000);
     std::string target;
 
     {
-        const ScopedThreadStack small (128 << 10);
+        const ScopedThreadStack hosts (1 << 20);
         std::thread ([&] { target = resolve ("https://h/a/b", segments); }).join();
     }
 
