@@ -22,9 +22,7 @@ UpdateExchange::~UpdateExchange() = default;
 std::optional<UpdateExchange::Answer> UpdateExchange::ask (const std::string& address)
 {
     // The framework's client takes other schemes too.
-    const auto scheme = UriReference::split (address).scheme;
-
-    if (! scheme || ! juce::String (*scheme).equalsIgnoreCase (juce::String (state->scheme)))
+    if (UriReference::schemeOf (address) != state->scheme)
         return {};
 
     juce::WebInputStream stream (juce::URL (juce::String (address)), false);

@@ -4,7 +4,6 @@
 #include "UriReference.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace
 {
@@ -21,20 +20,13 @@ namespace
         return location.size() <= UpdateRequest::maxLocationLength
             && std::none_of (location.begin(), location.end(), [] (unsigned char c) { return c < 0x20 || c == 0x7f; });
     }
-
-    std::string schemeOf (const std::string& address)
-    {
-        auto scheme = UriReference::split (address).scheme.value_or ("");
-        std::transform (scheme.begin(), scheme.end(), scheme.begin(), [] (unsigned char c) { return (char) std::tolower (c); });
-        return scheme;
-    }
 }
 
 UpdateRequest::UpdateRequest (std::string addressToAsk) : address (std::move (addressToAsk)) {}
 
 int UpdateRequest::run()
 {
-    const auto scheme = schemeOf (address);
+    const auto scheme = UriReference::schemeOf (address);
     UpdateExchange exchange (scheme, cancellation);
     auto next = address;
 
@@ -53,7 +45,7 @@ int UpdateRequest::run()
 
         next = UriReference::split (answer->location).resolvedAgainst (UriReference::split (next)).text();
 
-        if (schemeOf (next) != scheme)
+        if (UriReference::schemeOf (next) != scheme)
             return 0;
     }
 }

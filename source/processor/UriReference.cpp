@@ -1,6 +1,7 @@
 #include "UriReference.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace
 {
@@ -101,6 +102,13 @@ UriReference UriReference::split (std::string_view text)
 std::string UriReference::text() const
 {
     return (scheme ? *scheme + ":" : "") + (authority ? "//" + *authority : "") + path + (query ? "?" + *query : "");
+}
+
+std::string UriReference::schemeOf (std::string_view address)
+{
+    auto scheme = split (address).scheme.value_or ("");
+    std::transform (scheme.begin(), scheme.end(), scheme.begin(), [] (unsigned char c) { return (char) std::tolower (c); });
+    return scheme;
 }
 
 UriReference UriReference::resolvedAgainst (const UriReference& base) const

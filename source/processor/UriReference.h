@@ -18,6 +18,9 @@ struct UriReference
 
     std::string text() const;
 
+    // The scheme of an address in lower case, as schemes compare; empty when it has none.
+    static std::string schemeOf (std::string_view address);
+
     // This reference resolved against the base, as a browser resolves a link (RFC 3986,
     // section 5.2).
     UriReference resolvedAgainst (const UriReference& base) const;
